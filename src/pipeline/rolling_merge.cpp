@@ -1,0 +1,1 @@
+#include "rolling_merge.h"

@@ -1,0 +1,20 @@
+#pragma once
+// Summarizes chunks one by one into a running concatenation, condensing it
+// whenever the next summary would push it past `max_words`.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velloquin {
+
+// Summarizes `text`; `operation` is "chunk i of n" or "condensing".
+using chunk_summarizer = std::function<std::string(const std::string& text, const std::string& operation)>;
+
+std::string iterative_summarization(const std::vector<std::string>& chunks,
+                                    const std::function<void(double)>& update_progress,
+                                    std::size_t total_chunks, const chunk_summarizer& summarize,
+                                    std::size_t max_words = 1400);
+
+}  // namespace velloquin

@@ -1,0 +1,1 @@
+#include "summarization_requests.h"

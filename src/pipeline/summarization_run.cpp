@@ -1,0 +1,1 @@
+#include "summarization_run.h"

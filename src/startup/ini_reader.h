@@ -1,0 +1,28 @@
+#pragma once
+// A small INI reader: [section] headers, key = value or key: value lines,
+// # and ; comment lines, blank lines. Section names match exactly, key names
+// without regard to case (stored in lower case).
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace velloquin {
+
+using ini_section = std::map<std::string, std::string>;    // lower-case key -> value
+using ini_document = std::map<std::string, ini_section>;   // section name -> keys
+
+// A fault in the text itself; the message names the line and what is wrong.
+struct ini_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws ini_error for text that is not valid INI (e.g. a key line before any
+// section header). `source` names the file in the messages.
+ini_document parse_ini_text(std::string_view text, const std::string& source);
+
+// A file that does not exist or cannot be opened yields no sections.
+ini_document read_ini_file(const std::string& path);
+
+}  // namespace velloquin

@@ -1,0 +1,31 @@
+#pragma once
+// The service settings of section [openai] in config.ini: the credentials
+// every request carries, and the optional endpoint and model choices.
+
+#include <stdexcept>
+#include <string>
+
+#include "ini_reader.h"
+
+namespace velloquin {
+
+struct service_settings {
+    std::string api_key;                              // never printed or logged
+    std::string organization;                         // empty: no organization header
+    std::string base_url = "https://api.openai.com/v1";
+    std::string chunk_model = "gpt-3.5-turbo";
+    std::string final_model = "gpt-4";
+    int concurrent_requests = 1;                      // chunk requests in flight at once
+};
+
+// A configuration fault: missing section or key, or a bad value. The message
+// names the section or key.
+struct config_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Takes section [openai] of `ini`. Throws config_error when the section or
+// api_key is missing or an optional key holds a bad value.
+service_settings read_service_settings(const ini_document& ini, const std::string& config_path);
+
+}  // namespace velloquin

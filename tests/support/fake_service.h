@@ -1,0 +1,61 @@
+#pragma once
+// A fake chat-completion service on 127.0.0.1 (ephemeral port) for tests. It
+// records every request and answers through a responder the test supplies.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velloquin::testing {
+
+struct recorded_request {
+    std::string method;
+    std::string path;
+    std::string body;
+    std::map<std::string, std::string> headers;  // names in lower case
+};
+
+struct fake_reply {
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string content_type = "application/json";
+    std::chrono::milliseconds delay{0};  // wait before answering
+    bool drop_connection = false;        // close the connection without an answer
+};
+
+// A successful answer whose choices[0].message.content is `content`, shaped
+// like the service's own (id, object, created, model, choices, usage).
+fake_reply completion_reply(const std::string& content, int prompt_tokens = 10,
+                            int completion_tokens = 5);
+
+// The service's error body {"error": {"message", "type", "param", "code"}}.
+fake_reply error_reply(int status, const std::string& message, const std::string& type,
+                       const std::string& code = "", const std::string& param = "");
+
+class fake_service {
+public:
+    using responder = std::function<fake_reply(const recorded_request& request, std::size_t index)>;
+
+    explicit fake_service(responder respond);
+    ~fake_service();
+    fake_service(const fake_service&) = delete;
+    fake_service& operator=(const fake_service&) = delete;
+
+    // "http://127.0.0.1:<port>/v1"
+    std::string base_url() const;
+    std::vector<recorded_request> requests() const;
+    std::size_t request_count() const;
+
+private:
+    struct impl;
+    std::unique_ptr<impl> impl_;
+};
+
+}  // namespace velloquin::testing
