@@ -16,6 +16,7 @@ struct service_settings {
     std::string chunk_model = "gpt-3.5-turbo";
     std::string final_model = "gpt-4";
     int concurrent_requests = 1;                      // chunk requests in flight at once
+    std::string config_path;                          // where these came from, for messages
 };
 
 // A configuration fault: missing section or key, or a bad value. The message

@@ -1,0 +1,88 @@
+#include "program_locations.h"
+
+#include <filesystem>
+#include <system_error>
+
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#include <climits>
+#include <cstdlib>
+#endif
+
+namespace velloquin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The directory part of `path` made absolute against `working_dir`, with its
+// "." and ".." components collapsed.
+std::string absolute_directory_of(const std::string& path, const std::string& working_dir) {
+    fs::path p(path);
+    if (p.is_relative()) p = fs::path(working_dir) / p;
+    return p.lexically_normal().parent_path().string();
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    return dir + "/" + name;
+}
+
+std::string executable_path_of_process() {
+#if defined(__APPLE__)
+    uint32_t size = 0;
+    _NSGetExecutablePath(nullptr, &size);
+    std::string buffer(size, '\0');
+    if (_NSGetExecutablePath(buffer.data(), &size) != 0) return {};
+    buffer.resize(buffer.find('\0'));
+    char resolved[PATH_MAX];
+    return realpath(buffer.c_str(), resolved) ? std::string(resolved) : buffer;
+#else
+    std::error_code error;
+    fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.string();
+#endif
+}
+
+}  // namespace
+
+program_locations locate_program_files(const location_facts& facts) {
+    if (facts.macos_bundle) {
+        // <bundle>/Contents/MacOS/<exe> -> <bundle>/Contents/MacOS/../Resources/...
+        // The ".." stays in the string on purpose.
+        const std::string resources = join(join(fs::path(facts.executable_path).parent_path().string(), ".."), "Resources");
+        return {join(resources, "config.ini"), join(resources, "logo.png")};
+    }
+    // A program found through PATH is invoked by bare name; its invoked path
+    // is then the executable itself rather than a file in the working directory.
+    const bool bare_name = facts.invoked_path.find('/') == std::string::npos;
+    const std::string& invoked = bare_name && !facts.executable_path.empty() ? facts.executable_path
+                                                                             : facts.invoked_path;
+    return {join(absolute_directory_of(invoked, facts.working_dir), "config.ini"),
+            join(absolute_directory_of(facts.executable_path, facts.working_dir), "logo.png")};
+}
+
+bool is_macos_bundle_executable(const std::string& executable_path, bool built_for_macos) {
+    if (!built_for_macos) return false;
+    const fs::path dir = fs::path(executable_path).parent_path();
+    const fs::path contents = dir.parent_path();
+    const fs::path bundle = contents.parent_path();
+    return dir.filename() == "MacOS" && contents.filename() == "Contents" && bundle.extension() == ".app";
+}
+
+location_facts current_location_facts(const char* argv0) {
+    location_facts facts;
+    facts.invoked_path = argv0 ? argv0 : "";
+    std::error_code error;
+    facts.working_dir = fs::current_path(error).string();
+    if (error) facts.working_dir = "/";
+    facts.executable_path = executable_path_of_process();
+    if (facts.executable_path.empty()) facts.executable_path = fs::absolute(facts.invoked_path, error).string();
+#if defined(__APPLE__)
+    facts.macos_bundle = is_macos_bundle_executable(facts.executable_path, true);
+#else
+    facts.macos_bundle = false;
+#endif
+    return facts;
+}
+
+}  // namespace velloquin

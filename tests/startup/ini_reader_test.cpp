@@ -1,0 +1,81 @@
+#include "ini_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace velloquin {
+namespace {
+
+struct ini_case {
+    const char* name;
+    const char* text;
+    ini_document expected;
+};
+
+TEST(IniReader, ReadsSectionsAndKeys) {
+    const std::vector<ini_case> cases = {
+        {"equals and colon", "[openai]\napi_key = abc\norganization: org-1\n",
+         {{"openai", {{"api_key", "abc"}, {"organization", "org-1"}}}}},
+        {"key case folded, blanks dropped", "[openai]\n  API_KEY   =   sk-x y  \n",
+         {{"openai", {{"api_key", "sk-x y"}}}}},
+        {"section case kept", "[OpenAI]\napi_key=1\n", {{"OpenAI", {{"api_key", "1"}}}}},
+        {"comments and blanks", "# top\n\n[openai]\n ; note\n\t# x\napi_key=k\n\n",
+         {{"openai", {{"api_key", "k"}}}}},
+        {"first delimiter wins", "[s]\nurl = http://h:1/v1\na:b=c\n",
+         {{"s", {{"url", "http://h:1/v1"}, {"a", "b=c"}}}}},
+        {"empty value", "[openai]\napi_key =\n", {{"openai", {{"api_key", ""}}}}},
+        {"CRLF and BOM", "\xEF\xBB\xBF[openai]\r\napi_key = k\r\n", {{"openai", {{"api_key", "k"}}}}},
+        {"comment after header", "[openai] ; main\napi_key=k", {{"openai", {{"api_key", "k"}}}}},
+        {"no trailing newline", "[a]\nk=v", {{"a", {{"k", "v"}}}}},
+        {"empty text", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse_ini_text(c.text, "config.ini"), c.expected);
+    }
+}
+
+struct ini_fault {
+    const char* text;
+    const char* message;
+};
+
+TEST(IniReader, DescribesFaultsWithTheLine) {
+    const std::vector<ini_fault> faults = {
+        {"api_key = k\n[openai]\n", "config.ini, line 1: key 'api_key' comes before any [section] header"},
+        {"[openai]\n\nsk-secret-value\n", "config.ini, line 3: expected a [section] header, a 'key = value' line or a comment"},
+        {"[openai\napi_key=k\n", "config.ini, line 1: section header has no closing ']'"},
+        {"[]\n", "config.ini, line 1: section header has no name"},
+        {"[openai]\n= v\n", "config.ini, line 2: a value without a key name"},
+        {"[openai]\napi_key=a\nAPI_KEY=b\n", "config.ini, line 3: key 'api_key' appears twice in section [openai] (first on line 2)"},
+        {"[a]\n[b]\n[a]\n", "config.ini, line 3: section [a] appears twice (first on line 1)"},
+        {"[a] b\n", "config.ini, line 1: unexpected text after the section header"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.text);
+        try {
+            parse_ini_text(f.text, "config.ini");
+            ADD_FAILURE() << "no error";
+        } catch (const ini_error& e) {
+            EXPECT_STREQ(e.what(), f.message);
+            EXPECT_EQ(std::string(e.what()).find("sk-secret"), std::string::npos);
+        }
+    }
+}
+
+TEST(IniReader, MissingOrUnreadableFileYieldsNoSections) {
+    const auto dir = std::filesystem::temp_directory_path();
+    EXPECT_TRUE(read_ini_file((dir / "velloquin-no-such-config.ini").string()).empty());
+    EXPECT_TRUE(read_ini_file(dir.string()).empty());
+
+    const auto path = dir / "velloquin-ini-reader-test.ini";
+    std::ofstream(path) << "[openai]\napi_key = k\n";
+    EXPECT_EQ(read_ini_file(path.string()), (ini_document{{"openai", {{"api_key", "k"}}}}));
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace velloquin
