@@ -26,8 +26,9 @@ struct fake_reply {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string content_type = "application/json";
-    std::chrono::milliseconds delay{0};  // wait before answering
-    bool drop_connection = false;        // close the connection without an answer
+    std::chrono::milliseconds delay{0};  // wait before answering (cut short when the service stops)
+    bool drop_connection = false;        // send the status line and headers, then close
+                                         // the connection in the middle of the body
 };
 
 // A successful answer whose choices[0].message.content is `content`, shaped
@@ -35,7 +36,8 @@ struct fake_reply {
 fake_reply completion_reply(const std::string& content, int prompt_tokens = 10,
                             int completion_tokens = 5);
 
-// The service's error body {"error": {"message", "type", "param", "code"}}.
+// The service's error body {"error": {"message", "type", "param", "code"}};
+// an empty `code` or `param` is sent as null.
 fake_reply error_reply(int status, const std::string& message, const std::string& type,
                        const std::string& code = "", const std::string& param = "");
 
@@ -43,13 +45,16 @@ class fake_service {
 public:
     using responder = std::function<fake_reply(const recorded_request& request, std::size_t index)>;
 
-    explicit fake_service(responder respond);
+    // `port` 0 picks a free port. Without `keep_records` requests are passed
+    // to the responder but not kept (for long-running use).
+    explicit fake_service(responder respond, int port = 0, bool keep_records = true);
     ~fake_service();
     fake_service(const fake_service&) = delete;
     fake_service& operator=(const fake_service&) = delete;
 
     // "http://127.0.0.1:<port>/v1"
     std::string base_url() const;
+    int port() const;
     std::vector<recorded_request> requests() const;
     std::size_t request_count() const;
 

@@ -1,0 +1,180 @@
+// velloquin-fake-service: a stand-in chat-completion service on 127.0.0.1 for
+// manual runs, screenshots and benchmarks. Every chat request gets a canned
+// answer: the final-essay request (recognised by its prompt lead) a
+// multi-paragraph essay of about 500 words, every other request a summary of
+// about 120 words that names the first words of the text it was given.
+//
+//   velloquin-fake-service [--port N] [--delay-ms N]
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "fake_service.h"
+
+namespace {
+
+using velloquin::testing::completion_reply;
+using velloquin::testing::error_reply;
+using velloquin::testing::fake_reply;
+using velloquin::testing::recorded_request;
+
+constexpr std::string_view final_lead_start = "Take the following concatenation of summaries";
+
+struct options {
+    int port = 0;
+    int delay_ms = 0;
+};
+
+void usage_and_exit(int status) {
+    (status == 0 ? std::cout : std::cerr)
+        << "usage: velloquin-fake-service [--port N] [--delay-ms N]\n";
+    std::exit(status);
+}
+
+int number_argument(int argc, char** argv, int& i) {
+    if (i + 1 >= argc) usage_and_exit(2);
+    char* end = nullptr;
+    long value = std::strtol(argv[++i], &end, 10);
+    if (*end != '\0' || value < 0 || value > 65535 * 1000L) usage_and_exit(2);
+    return static_cast<int>(value);
+}
+
+options parse_options(int argc, char** argv) {
+    options parsed;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--port") {
+            parsed.port = number_argument(argc, argv, i);
+        } else if (arg == "--delay-ms") {
+            parsed.delay_ms = number_argument(argc, argv, i);
+        } else if (arg == "--help" || arg == "-h") {
+            usage_and_exit(0);
+        } else {
+            usage_and_exit(2);
+        }
+    }
+    return parsed;
+}
+
+// The text between the lead's two line feeds and the closing "\n\nSummary:".
+std::string_view prompt_input(std::string_view user_content) {
+    auto start = user_content.find("\n\n");
+    if (start == std::string_view::npos) return user_content;
+    user_content.remove_prefix(start + 2);
+    auto end = user_content.rfind("\n\nSummary:");
+    return end == std::string_view::npos ? user_content : user_content.substr(0, end);
+}
+
+std::string first_words(std::string_view text, int count) {
+    std::istringstream in{std::string(text.substr(0, 400))};
+    std::string word, joined;
+    for (int i = 0; i < count && in >> word; ++i) joined += (joined.empty() ? "" : " ") + word;
+    return joined.empty() ? "(an empty text)" : joined;
+}
+
+std::string chunk_summary(std::string_view input) {
+    return "The passage beginning \"" + first_words(input, 6) +
+           "\" presents the central question of this part of the paper and the reasoning the "
+           "authors use to approach it. They describe the experimental setup in some detail, "
+           "including the materials, the sample sizes and the measurements taken, and they "
+           "explain why each step was chosen over the obvious alternatives. The section then "
+           "reports the main observations, notes where the data agree with earlier work and "
+           "where they depart from it, and points out the limitations that the authors "
+           "themselves acknowledge. It closes by connecting these findings to the broader aim "
+           "of the study and by indicating which open questions the following sections take up.";
+}
+
+std::string final_essay(std::string_view input) {
+    const std::string opening = first_words(input, 8);
+    return "This paper sets out to answer a focused research question and, in doing so, offers a "
+           "careful account of both its methods and its findings. The collected summaries, which "
+           "open with \"" + opening + "\", trace the argument from its motivation through the "
+           "experimental work to the conclusions the researchers draw. Taken together they show a "
+           "study that is modest in its claims but thorough in its execution, and that places its "
+           "results within a clearly described body of earlier work.\n\n"
+           "The methods form the core of the paper. The researchers describe their design step by "
+           "step: how the participants or samples were selected, which conditions were compared, "
+           "how the measurements were taken and how often they were repeated. They justify each "
+           "choice against plausible alternatives and explain the controls they used to rule out "
+           "the most obvious confounding factors. The statistical analysis is laid out with equal "
+           "care, with the tests chosen in advance and the thresholds for significance stated "
+           "before any result is reported. This transparency makes the work easy to follow and, "
+           "in principle, to reproduce.\n\n"
+           "The results largely support the authors' central hypothesis. The main effect appears "
+           "consistently across the conditions studied, and its size is large enough to matter "
+           "in practice rather than only in a statistical sense. Several secondary measures point "
+           "in the same direction, while one or two do not, and the authors discuss these "
+           "exceptions openly instead of setting them aside. They compare their figures with "
+           "those of earlier studies and find broad agreement, with differences that can be "
+           "traced to changes in method or in the population examined.\n\n"
+           "Beyond the headline figures, the paper offers a useful look at how the effect "
+           "develops. The researchers break their data down by condition and over time, and "
+           "they show that the pattern holds in most subgroups while weakening in a few. They "
+           "interpret this variation with restraint, offering two possible explanations and "
+           "describing what evidence would separate them. Tables and figures are used well to "
+           "make these comparisons visible, and the text guides the reader through them without "
+           "overstating what they show. This part of the paper is where its practical value "
+           "becomes clearest.\n\n"
+           "In their discussion the researchers are careful about what the evidence can and "
+           "cannot show. They acknowledge the limits of their sample, the short period over which "
+           "the effects were observed and the possibility that some results depend on the "
+           "particular setting of the study. They propose further experiments that would test the "
+           "robustness of their conclusions, including larger and more varied samples, longer "
+           "follow-up and independent replication by other groups.\n\n"
+           "In conclusion, the paper makes a clear and well-supported contribution to its field. "
+           "Its strength lies less in any single surprising finding than in the care with which "
+           "the question is posed, the methods are chosen and the results are interpreted. The "
+           "study offers a solid foundation for the further work its authors propose, and it "
+           "shows how a carefully reported experiment can move a discussion forward while being "
+           "honest about the questions that remain open.";
+}
+
+fake_reply answer(const recorded_request& request, int delay_ms) {
+    nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.contains("messages") || !body["messages"].is_array() ||
+        body["messages"].empty() || !body["messages"].back().value("content", nlohmann::json()).is_string())
+        return error_reply(400, "We could not parse the JSON body of your request.",
+                           "invalid_request_error");
+    const std::string user = body["messages"].back()["content"].get<std::string>();
+    const bool is_final = std::string_view(user).substr(0, final_lead_start.size()) == final_lead_start;
+    const std::string content = is_final ? final_essay(prompt_input(user)) : chunk_summary(prompt_input(user));
+    fake_reply reply = completion_reply(content, static_cast<int>(user.size() / 4),
+                                        static_cast<int>(content.size() / 4));
+    reply.delay = std::chrono::milliseconds(delay_ms);
+    return reply;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const options parsed = parse_options(argc, argv);
+    try {
+        velloquin::testing::fake_service service(
+            [&](const recorded_request& request, std::size_t) {
+                constexpr std::string_view chat_path = "/chat/completions";
+                const bool chat = request.path.size() >= chat_path.size() &&
+                                  request.path.compare(request.path.size() - chat_path.size(),
+                                                       chat_path.size(), chat_path) == 0;
+                if (request.method != "POST" || !chat)
+                    return error_reply(404, "Unknown request URL: " + request.method + " " + request.path,
+                                       "invalid_request_error", "unknown_url");
+                return answer(request, parsed.delay_ms);
+            },
+            parsed.port, /*keep_records=*/false);
+        std::cout << "listening on " << service.base_url() << std::endl;
+        std::mutex mutex;
+        std::condition_variable never;
+        std::unique_lock lock(mutex);
+        never.wait(lock, [] { return false; });
+    } catch (const std::exception& error) {
+        std::cerr << "velloquin-fake-service: " << error.what() << "\n";
+        return 1;
+    }
+}
