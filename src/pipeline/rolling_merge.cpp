@@ -1,1 +1,50 @@
 #include "rolling_merge.h"
+
+#include "text_preparation.h"
+
+namespace velloquin {
+
+namespace {
+
+std::string join_with_spaces(const std::vector<std::string>& parts) {
+    std::string joined;
+    for (const std::string& part : parts) {
+        if (&part != &parts.front()) joined += ' ';
+        joined += part;
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::string iterative_summarization(const std::vector<std::string>& chunks,
+                                    const std::function<void(double)>& update_progress,
+                                    std::size_t total_chunks, const chunk_summarizer& summarize,
+                                    std::size_t max_words) {
+    std::vector<std::string> summary_parts;
+    std::string current_concatenated_summaries;
+    const std::string count = std::to_string(chunks.size());
+
+    for (std::size_t index = 0; index < chunks.size(); ++index) {
+        const std::string operation = "chunk " + std::to_string(index + 1) + " of " + count;
+        std::string chunk_summary = summarize(clean_text(chunks[index]), operation);
+
+        const std::size_t words_so_far = count_words(current_concatenated_summaries);
+        const std::size_t words_chunk_summary = count_words(chunk_summary);
+        if (words_so_far + words_chunk_summary > max_words) {
+            summary_parts.push_back(summarize(current_concatenated_summaries, "condensing"));
+            current_concatenated_summaries = std::move(chunk_summary);
+        } else {
+            current_concatenated_summaries += ' ';
+            current_concatenated_summaries += chunk_summary;
+        }
+
+        if (update_progress && total_chunks > 0) {
+            update_progress(static_cast<double>(index + 1) * 100.0 / static_cast<double>(total_chunks));
+        }
+    }
+    if (!current_concatenated_summaries.empty()) summary_parts.push_back(std::move(current_concatenated_summaries));
+    return join_with_spaces(summary_parts);
+}
+
+}  // namespace velloquin

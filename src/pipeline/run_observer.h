@@ -24,6 +24,9 @@ struct run_observer {
     std::function<void(const std::string&)> trace;      // the character-count lines
     std::function<void(const std::string&)> notice;     // warnings meant for standard error
     std::function<void(const retry_notice&)> retrying;  // a request waits before a retry
+    // The finished essay, handed over right after "Status: Done!" and before
+    // the output file is written, so that a failing write never loses it.
+    std::function<void(const std::string&)> essay;
 };
 
 template <typename Callback, typename... Args>
