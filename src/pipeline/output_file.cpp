@@ -27,8 +27,11 @@ struct temporary_file {
     std::string path;
     int fd = -1;
     temporary_file() = default;
-    temporary_file(const temporary_file&) = delete;
-    temporary_file& operator=(const temporary_file&) = delete;
+    temporary_file(temporary_file&& other) noexcept : path(std::move(other.path)), fd(other.fd) {
+        other.path.clear();
+        other.fd = -1;
+    }
+    temporary_file& operator=(temporary_file&&) = delete;
     ~temporary_file() {
         if (fd >= 0) ::close(fd);
         if (!path.empty()) ::unlink(path.c_str());
