@@ -1,1 +1,109 @@
-// placeholder
+#include "cli_main.h"
+
+#include <exception>
+
+#include "cli_options.h"
+#include "ini_reader.h"
+#include "pipeline_error.h"
+#include "program_locations.h"
+#include "progress_display.h"
+#include "service_settings.h"
+#include "summarization_run.h"
+
+#ifndef VELLOQUIN_VERSION
+#define VELLOQUIN_VERSION "unknown"
+#endif
+
+namespace velloquin {
+
+namespace {
+
+constexpr const char* program_name = "velloquin-cli";
+
+std::string error_line(const std::string& what) {
+    return std::string(program_name) + ": error: " + what;
+}
+
+std::string retry_line(const retry_notice& notice) {
+    const long long seconds = (notice.wait.count() + 999) / 1000;
+    return std::string(program_name) + ": " + notice.operation + ": " + notice.reason + ", retrying in " +
+           std::to_string(seconds) + " s (retry " + std::to_string(notice.retry) + " of " +
+           std::to_string(notice.max_retries) + ")";
+}
+
+std::string totals_line(const chat_totals& totals) {
+    std::string line = std::string(program_name) + ": " + std::to_string(totals.requests) +
+                       (totals.requests == 1 ? " request" : " requests");
+    if (totals.usage_seen) {
+        line += ", " + std::to_string(totals.prompt_tokens) + " prompt tokens, " +
+                std::to_string(totals.completion_tokens) + " completion tokens";
+    }
+    return line;
+}
+
+// Reads the configuration; config_error and ini_error pass to the caller.
+service_settings load_settings(const cli_options& options, const std::string& invoked_path,
+                               progress_display& display) {
+    const std::string config_path = options.config_path.empty()
+                                        ? locate_program_files(current_location_facts(invoked_path.c_str())).config_path
+                                        : options.config_path;
+    display.line("config_path: " + config_path);
+    return read_service_settings(read_ini_file(config_path), config_path);
+}
+
+run_observer observer_for(progress_display& display, const cli_environment& environment) {
+    run_observer observer;
+    observer.status = [&display](const std::string& text) { display.status(text); };
+    observer.progress = [&display](double percent) { display.progress(percent); };
+    observer.trace = [&display](const std::string& line) { display.line(line); };
+    observer.notice = [&display](const std::string& line) { display.line(std::string(program_name) + ": " + line); };
+    observer.retrying = [&display](const retry_notice& notice) { display.line(retry_line(notice)); };
+    observer.essay = [&environment](const std::string& essay) { environment.out << essay << '\n' << std::flush; };
+    return observer;
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& arguments, const cli_environment& environment) {
+    progress_display display(environment.err, environment.err_is_terminal);
+    cli_options options;
+    try {
+        options = parse_cli_options({arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()});
+    } catch (const usage_error& e) {
+        display.line(error_line(std::string(e.what()) + " (see " + program_name + " --help)"));
+        return 2;
+    }
+    if (options.help) {
+        environment.out << cli_usage << std::flush;
+        return 0;
+    }
+    if (options.version) {
+        environment.out << program_name << " " << VELLOQUIN_VERSION << '\n' << std::flush;
+        return 0;
+    }
+
+    service_settings settings;
+    try {
+        settings = load_settings(options, arguments.empty() ? std::string() : arguments.front(), display);
+    } catch (const std::exception& e) {  // config_error, ini_error
+        display.line(error_line(e.what()));
+        return 2;
+    }
+
+    chat_client client(settings, environment.hooks);
+    int status = 0;
+    try {
+        run_options run;
+        run.final_pause = environment.final_pause;
+        run_summarization(options.paper_path, options.output_path, client, observer_for(display, environment), run);
+    } catch (const std::exception& e) {  // pipeline_error, and anything a library let through
+        display.finish();
+        display.line(error_line(e.what()));
+        status = 1;
+    }
+    display.finish();
+    if (client.totals().requests > 0) display.line(totals_line(client.totals()));
+    return status;
+}
+
+}  // namespace velloquin

@@ -1,1 +1,60 @@
-// placeholder
+#include "progress_display.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velloquin {
+
+namespace {
+constexpr int bar_cells = 30;
+constexpr const char* clear_line = "\r\033[2K";
+}  // namespace
+
+std::string render_progress_line(double percent, const std::string& status) {
+    const double clamped = std::clamp(percent, 0.0, 100.0);
+    const int filled = static_cast<int>(std::floor(clamped * bar_cells / 100.0));
+    std::string percent_text = std::to_string(static_cast<int>(std::floor(clamped)));
+    percent_text.insert(0, 3 - std::min<std::size_t>(3, percent_text.size()), ' ');
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(bar_cells - filled), '.') + "] " + percent_text + "%  " + status;
+}
+
+void progress_display::status(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    status_ = text;
+    if (live_) {
+        redraw();
+    } else {
+        err_ << text << '\n' << std::flush;
+    }
+}
+
+void progress_display::progress(double percent) {
+    std::lock_guard lock(mutex_);
+    percent_ = percent;
+    if (live_) redraw();
+}
+
+void progress_display::line(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (live_ && drawn_) err_ << clear_line;
+    err_ << text << '\n';
+    if (live_ && drawn_) {
+        redraw();
+    } else {
+        err_ << std::flush;
+    }
+}
+
+void progress_display::finish() {
+    std::lock_guard lock(mutex_);
+    if (live_ && drawn_) err_ << '\n' << std::flush;
+    drawn_ = false;
+}
+
+void progress_display::redraw() {
+    err_ << clear_line << render_progress_line(percent_, status_) << std::flush;
+    drawn_ = true;
+}
+
+}  // namespace velloquin

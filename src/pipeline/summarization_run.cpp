@@ -1,5 +1,6 @@
 #include "summarization_run.h"
 
+#include <filesystem>
 #include <thread>
 
 #include "output_file.h"
@@ -28,12 +29,21 @@ void warn_about_pages_without_text(const pdf_text_result& pdf, const std::string
                                 "\" have no extractable text; the summary will miss them");
 }
 
+// Writing the essay over the paper itself would destroy the paper.
+void refuse_output_over_input(const std::string& input_path, const std::string& output_path) {
+    std::error_code error;
+    if (!output_path.empty() && std::filesystem::equivalent(input_path, output_path, error)) {
+        throw pipeline_error("the output file \"" + output_path + "\" is the PDF being summarized; choose another output file");
+    }
+}
+
 }  // namespace
 
 std::string run_summarization(const std::string& input_path, const std::string& output_path,
                               chat_client& client, const run_observer& observer, const run_options& options) {
     notify(observer.status, status_extracting);
     if (input_path.empty()) throw pipeline_error("no file selected");
+    refuse_output_over_input(input_path, output_path);
     const pdf_text_result pdf = read_pdf_text(input_path);
     warn_about_pages_without_text(pdf, input_path, observer);
 

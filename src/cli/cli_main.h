@@ -1,0 +1,24 @@
+#pragma once
+// velloquin-cli as a function, so tests can run it in-process.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "chat_client.h"
+
+namespace velloquin {
+
+struct cli_environment {
+    std::ostream& out;                 // the essay
+    std::ostream& err;                 // everything else
+    bool err_is_terminal = false;      // live progress line instead of status lines
+    client_hooks hooks;                // test seams of the chat client
+    std::chrono::milliseconds final_pause{500};
+};
+
+// `arguments` starts with the program's invoked path. Returns the exit status:
+// 0 success, 1 the run failed, 2 usage or configuration error.
+int run_cli(const std::vector<std::string>& arguments, const cli_environment& environment);
+
+}  // namespace velloquin

@@ -1,0 +1,27 @@
+#pragma once
+// The command line of velloquin-cli.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velloquin {
+
+struct cli_options {
+    std::string config_path;  // empty: found beside the program
+    std::string output_path;  // empty: no output file
+    std::string paper_path;
+    bool help = false;
+    bool version = false;
+};
+
+struct usage_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// `arguments` excludes the program name. Throws usage_error.
+cli_options parse_cli_options(const std::vector<std::string>& arguments);
+
+extern const char* const cli_usage;
+
+}  // namespace velloquin

@@ -1,0 +1,39 @@
+#pragma once
+// What velloquin-cli shows on standard error during a run: plain lines, or on
+// a terminal a live line with a bar, the percentage and the status text.
+
+#include <mutex>
+#include <ostream>
+#include <string>
+
+namespace velloquin {
+
+class progress_display {
+public:
+    progress_display(std::ostream& err, bool live) : err_(err), live_(live) {}
+    ~progress_display() { finish(); }
+    progress_display(const progress_display&) = delete;
+    progress_display& operator=(const progress_display&) = delete;
+
+    void status(const std::string& text);
+    void progress(double percent);
+    // A line that stays: a character count, a notice, an error.
+    void line(const std::string& text);
+    // Ends the live line so that what follows starts on a fresh line.
+    void finish();
+
+private:
+    void redraw();
+
+    std::ostream& err_;
+    const bool live_;
+    std::mutex mutex_;
+    std::string status_;
+    double percent_ = 0;
+    bool drawn_ = false;
+};
+
+// The live line for a width of 30 cells: "[#########.....]  33%  Status: ..."
+std::string render_progress_line(double percent, const std::string& status);
+
+}  // namespace velloquin
