@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets everything up and runs all the tests.
+#   scripts/test.sh             build with warnings as errors, run every test
+#   scripts/test.sh --sanitize  the same under AddressSanitizer + UBSan (leak checks on)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/install-deps.sh"
+
+flags=(-DVELLOQUIN_WERROR=ON -DBUILD_TESTING=ON)
+build="$root/build/test"
+if [[ "${1:-}" == "--sanitize" ]]; then
+  build="$root/build/sanitize"
+  flags+=(-DVELLOQUIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+else
+  flags+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+
+cmake -S "$root" -B "$build" "${flags[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
