@@ -1,1 +1,162 @@
 #include "pdf_text.h"
+
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "pipeline_error.h"
+#include "text_preparation.h"
+
+namespace velloquin {
+namespace {
+
+// poppler's parser accepts the header anywhere in the first kilobyte.
+constexpr std::size_t header_search_limit = 1024;
+constexpr std::string_view pdf_header = "%PDF-";
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// poppler reports every oddity of a damaged file on standard error; the one
+// line the user sees comes from our own error instead.
+void ignore_poppler_message(const std::string& /*message*/, void* /*closure*/) {}
+
+struct file_closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+[[noreturn]] void throw_cannot_read(const std::string& path, int error_number) {
+    throw pipeline_error("cannot read " + quoted(path) + ": " +
+                         std::generic_category().message(error_number));
+}
+
+// The whole file at `path`, read in one go; the file is closed on every path.
+std::string read_whole_file(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error) {
+        throw pipeline_error("cannot read " + quoted(path) + ": " + error.message());
+    }
+    if (std::filesystem::is_directory(status)) {
+        throw pipeline_error(quoted(path) + " is a directory, not a PDF file");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        throw pipeline_error(quoted(path) + " is not a regular file");
+    }
+    const file_handle file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw_cannot_read(path, errno);
+
+    std::string content;
+    const auto expected_size = std::filesystem::file_size(path, error);
+    if (!error && expected_size < static_cast<std::uintmax_t>(INT_MAX)) {
+        content.reserve(static_cast<std::size_t>(expected_size));
+    }
+    char buffer[1 << 16];
+    while (true) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        content.append(buffer, got);
+        if (content.size() > static_cast<std::size_t>(INT_MAX)) {
+            throw pipeline_error(quoted(path) + " is too large to read (over 2 GB)");
+        }
+        if (got < sizeof buffer) break;
+    }
+    if (std::ferror(file.get())) throw_cannot_read(path, errno);
+    return content;
+}
+
+void check_looks_like_pdf(std::string_view content, const std::string& name) {
+    if (content.empty()) {
+        throw pipeline_error(quoted(name) + " is not a PDF (the file is empty)");
+    }
+    if (content.substr(0, header_search_limit).find(pdf_header) == std::string_view::npos) {
+        throw pipeline_error(quoted(name) + " is not a PDF (it does not start with %PDF-)");
+    }
+    if (content.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw pipeline_error(quoted(name) + " is too large to read (over 2 GB)");
+    }
+}
+
+std::unique_ptr<poppler::document> open_document(std::string_view content,
+                                                 const std::string& name) {
+    poppler::set_debug_error_function(ignore_poppler_message, nullptr);
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
+        content.data(), static_cast<int>(content.size())));
+    if (!document) {
+        throw pipeline_error(quoted(name) + " is damaged and could not be read");
+    }
+    if (document->is_locked()) {
+        throw pipeline_error(quoted(name) + " is encrypted and needs a password");
+    }
+    return document;
+}
+
+// The text of page `index` in reading order; "" for a page poppler cannot load.
+std::string page_text(const poppler::document& document, int index) {
+    const std::unique_ptr<poppler::page> page(document.create_page(index));
+    if (!page) return {};
+    const poppler::byte_array utf8 =
+        page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+pdf_text_result extract_pages(const poppler::document& document) {
+    pdf_text_result result;
+    result.page_count = document.pages();
+    for (int index = 0; index < result.page_count; ++index) {
+        const std::string text = page_text(document, index);
+        if (index > 0) result.text.push_back(' ');
+        // A page without words contributes "" (poppler gives a lone form feed).
+        if (count_words(text) == 0) {
+            ++result.pages_without_text;
+        } else {
+            result.text += text;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const std::string& name) {
+    check_looks_like_pdf(file_content, name);
+    pdf_text_result result;
+    try {
+        const auto document = open_document(file_content, name);
+        result = extract_pages(*document);
+    } catch (const pipeline_error&) {
+        throw;
+    } catch (const std::exception& error) {  // e.g. out of memory on a hostile file
+        throw pipeline_error(quoted(name) + " is damaged and could not be read (" + error.what() + ")");
+    }
+    if (result.page_count == 0) {
+        throw pipeline_error(quoted(name) + " has no extractable text — it has no pages");
+    }
+    if (result.pages_without_text == result.page_count) {
+        throw pipeline_error(quoted(name) +
+                             " has no extractable text — it may be a scanned image without a "
+                             "text layer, or blank pages");
+    }
+    return result;
+}
+
+pdf_text_result read_pdf_text(const std::string& file_path) {
+    const std::string content = read_whole_file(file_path);
+    return read_pdf_text_from_bytes(content, file_path);
+}
+
+std::string extract_text_from_local_pdf(const std::string& file_path) {
+    return read_pdf_text(file_path).text;
+}
+
+std::string extract_text_from_pdf(std::string_view file_content) {
+    return read_pdf_text_from_bytes(file_content, "PDF data").text;
+}
+
+}  // namespace velloquin
