@@ -7,12 +7,15 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "http_transport.h"
 #include "run_observer.h"
 #include "service_settings.h"
 
 namespace velloquin {
+
+struct service_error;
 
 struct chat_request {
     std::string model;
@@ -21,6 +24,10 @@ struct chat_request {
     int max_tokens = 0;
     int n = 1;
     double temperature = 0.7;
+    // Forms some newer models ask for (see chat_client): the bound sent as
+    // max_completion_tokens instead of max_tokens; no temperature at all.
+    bool use_max_completion_tokens = false;
+    bool send_temperature = true;
 };
 
 // What a run cost, summed over every answered request.
@@ -38,8 +45,12 @@ struct client_hooks {
     std::function<double()> jitter;                        // in [0.75, 1]; default: random
 };
 
-// The exact JSON body sent for `request`.
+// The exact JSON body sent for `request`: model, messages (system, user),
+// max_tokens, n, temperature, in that order.
 std::string chat_request_body(const chat_request& request);
+
+// "<base_url without trailing slashes>/chat/completions"
+std::string chat_completions_url(const std::string& base_url);
 
 class chat_client {
 public:
@@ -48,19 +59,41 @@ public:
     const service_settings& settings() const { return settings_; }
 
     // Sends the request and returns choices[0].message.content unchanged.
+    // Connection failures, timeouts, 408, 409, 429 and 5xx are retried (three
+    // attempts in all; observer.retrying before each wait). A 400 that names
+    // max_tokens or temperature as unsupported is answered by sending the
+    // form the service asks for; that form is then kept for every later
+    // request of this client (observer.notice says so once).
     // `operation` names the request in errors and notices. Throws
     // pipeline_error with one line: operation, HTTP status, the service's
-    // own message.
+    // own message; never the API key.
     std::string complete(const chat_request& request, const std::string& operation,
                          const run_observer& observer);
 
     chat_totals totals() const;
 
 private:
+    struct adaptations {
+        bool max_completion_tokens = false;
+        bool no_temperature = false;
+    };
+
+    std::vector<std::string> header_lines() const;
+    chat_request adapted(const chat_request& request) const;
+    bool adapt_to_refusal(chat_request& form, long status, const service_error& error,
+                          const run_observer& observer);
+    void wait_before_retry(const std::string& operation, const std::string& reason,
+                           std::chrono::milliseconds wait, int retry, const run_observer& observer);
+    std::string redacted(std::string message) const;
+    void count_request();
+    void count_usage(long prompt_tokens, long completion_tokens);
+
     service_settings settings_;
     client_hooks hooks_;
+    std::string url_;
     mutable std::mutex mutex_;
     chat_totals totals_;
+    adaptations adaptations_;
 };
 
 }  // namespace velloquin

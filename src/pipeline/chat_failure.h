@@ -1,0 +1,39 @@
+#pragma once
+// The one-line messages of a failed chat request: what was asked, what the
+// service answered, and what the user can do about it. Pure functions.
+
+#include <string>
+#include <string_view>
+
+#include "chat_answer.h"
+#include "service_settings.h"
+
+namespace velloquin {
+
+struct failure_context {
+    std::string operation;  // "chunk 2 of 5", "condensing", "final essay"
+    std::string model;      // the model the request asked for
+    std::string url;        // where the request went
+    int attempts = 1;       // attempts made, retries included
+};
+
+// Whether a 429 means the account has no quota left (not worth a retry).
+bool is_out_of_quota(const service_error& error);
+
+// A 400 that names `param` ("max_tokens", "temperature") as unsupported.
+bool rejects_parameter(long status, const service_error& error, std::string_view param);
+
+// An HTTP answer other than 2xx, or a 2xx without a usable answer
+// (`answer_problem` then says what is wrong).
+std::string http_failure_line(const failure_context& context, const service_settings& settings,
+                              long status, std::string_view body);
+std::string answer_failure_line(const failure_context& context, long status,
+                                const std::string& answer_problem);
+
+// No complete HTTP answer at all; `transport_message` names the host.
+std::string transport_failure_line(const failure_context& context, const std::string& transport_message);
+
+// `message` with every occurrence of `secret` replaced by "[redacted]".
+std::string without_secret(std::string message, const std::string& secret);
+
+}  // namespace velloquin
