@@ -1,0 +1,73 @@
+#include "file_selection.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "window_styles.h"
+
+namespace velloquin {
+
+namespace {
+
+void show_chosen_name(QLabel& label, const QString& path) {
+    label.setText(last_path_component(path));
+    label.setStyleSheet(plain_label_style(colour::aqua));
+}
+
+}  // namespace
+
+file_dialog platform_file_dialog() {
+    return [](QWidget* parent, const file_dialog_request& request) {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setNameFilters(request.name_filters);
+        if (!request.default_suffix.isEmpty()) dialog.setDefaultSuffix(request.default_suffix);
+        if (dialog.exec() != QDialog::Accepted) return QString();
+        const QStringList chosen = dialog.selectedFiles();
+        return chosen.isEmpty() ? QString() : chosen.front();
+    };
+}
+
+file_dialog_request open_pdf_request() {
+    return {.save = false,
+            .name_filters = {QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("All Files (*.*)")},
+            .default_suffix = {}};
+}
+
+file_dialog_request save_text_request() {
+    return {.save = true,
+            .name_filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")},
+            .default_suffix = QStringLiteral("txt")};
+}
+
+void load_pdf(main_window& window, const file_dialog& dialog) {
+    const QString path = dialog(window.root.get(), open_pdf_request());
+    if (!path.isEmpty()) choose_input_file(window, path);
+}
+
+void save_summary(main_window& window, const file_dialog& dialog) {
+    const QString path = dialog(window.root.get(), save_text_request());
+    if (!path.isEmpty()) choose_output_file(window, path);
+}
+
+void choose_input_file(main_window& window, const QString& path) {
+    window.file_path_var = path;
+    show_chosen_name(*window.file_label, path);
+}
+
+void choose_output_file(main_window& window, const QString& path) {
+    window.output_file_path_var = path;
+    show_chosen_name(*window.output_file_label, path);
+}
+
+QString last_path_component(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+std::string local_path(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace velloquin

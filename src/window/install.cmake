@@ -1,0 +1,48 @@
+# Where `cmake --install` puts the window program and its two data files.
+# The program looks for config.ini beside itself as invoked and for logo.png
+# beside its own executable, so both go next to it; in a macOS application
+# bundle both go to Contents/Resources.
+include(GNUInstallDirs)
+
+set(velloquin_resources ${PROJECT_SOURCE_DIR}/resources)
+
+# A run from the build tree finds the logo beside the executable too.
+configure_file(${velloquin_resources}/logo.png ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/logo.png COPYONLY)
+
+if(APPLE)
+  set(bundle_files ${velloquin_resources}/config.ini ${velloquin_resources}/logo.png)
+  target_sources(VelloQuin PRIVATE ${bundle_files})
+  set_source_files_properties(${bundle_files} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+  set_target_properties(VelloQuin PROPERTIES
+    MACOSX_BUNDLE TRUE
+    MACOSX_BUNDLE_INFO_PLIST ${velloquin_resources}/Info.plist.in
+    MACOSX_BUNDLE_BUNDLE_NAME VelloQuin
+    MACOSX_BUNDLE_GUI_IDENTIFIER org.velloquin.VelloQuin
+    MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
+    MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
+  install(TARGETS VelloQuin BUNDLE DESTINATION .)
+else()
+  install(TARGETS VelloQuin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${velloquin_resources}/logo.png DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # config.ini holds the user's API key once filled in: a later install must
+  # not replace it.
+  install(CODE "
+    set(config \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/config.ini\")
+    if(EXISTS \"\${config}\")
+      message(STATUS \"Keeping: \${config}\")
+    else()
+      file(INSTALL \"${velloquin_resources}/config.ini\"
+           DESTINATION \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    endif()")
+
+  # The desktop entry starts the installed program by its full path, so that
+  # config.ini is found beside it whatever the launcher's working directory.
+  set(VELLOQUIN_INSTALLED_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/VelloQuin)
+  configure_file(${velloquin_resources}/velloquin.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  foreach(size 48 128 256)
+    install(FILES ${velloquin_resources}/icons/velloquin-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME velloquin.png)
+  endforeach()
+endif()

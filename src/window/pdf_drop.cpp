@@ -1,0 +1,65 @@
+#include "pdf_drop.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QUrl>
+
+#include "file_selection.h"
+
+namespace velloquin {
+
+namespace {
+
+// Takes drags and drops that carry a PDF file; leaves every other drag to the
+// widget (the summary area still takes dropped text).
+class pdf_drop_filter final : public QObject {
+public:
+    pdf_drop_filter(main_window& window, QObject* parent) : QObject(parent), window_(window) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+                return accept_pdf(static_cast<QDropEvent&>(*event));
+            case QEvent::Drop: {
+                auto& drop = static_cast<QDropEvent&>(*event);
+                if (!accept_pdf(drop)) return false;
+                choose_input_file(window_, dropped_pdf_path(*drop.mimeData()));
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    static bool accept_pdf(QDropEvent& event) {
+        if (!event.mimeData() || dropped_pdf_path(*event.mimeData()).isEmpty()) return false;
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+        return true;
+    }
+
+    main_window& window_;
+};
+
+}  // namespace
+
+QString dropped_pdf_path(const QMimeData& data) {
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile() && url.fileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
+}
+
+void accept_pdf_drops(main_window& window) {
+    auto* filter = new pdf_drop_filter(window, window.root.get());
+    window.root->setAcceptDrops(true);
+    window.root->installEventFilter(filter);
+    window.summary_output->viewport()->installEventFilter(filter);
+}
+
+}  // namespace velloquin

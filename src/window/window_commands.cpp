@@ -1,0 +1,46 @@
+#include "window_commands.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "pdf_drop.h"
+
+namespace velloquin {
+
+namespace {
+
+void give_shortcut(QPushButton& button, const QKeySequence& keys, const QString& purpose) {
+    button.setShortcut(keys);
+    button.setToolTip(QStringLiteral("%1 (%2)").arg(purpose, keys.toString(QKeySequence::NativeText)));
+}
+
+}  // namespace
+
+void connect_window_commands(main_window& window, file_dialog dialog, run_context& context) {
+    QWidget* root = window.root.get();
+    QObject::connect(window.load_button, &QPushButton::clicked, root,
+                     [&window, dialog] { load_pdf(window, dialog); });
+    QObject::connect(window.summary_button, &QPushButton::clicked, root,
+                     [&window, dialog] { save_summary(window, dialog); });
+    QObject::connect(window.summarize_button, &QPushButton::clicked, root,
+                     [&window, &context] { handle_summarization(window, context); });
+
+    give_shortcut(*window.load_button, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("Choose the paper"));
+    give_shortcut(*window.summary_button, QKeySequence(Qt::CTRL | Qt::Key_S),
+                  QStringLiteral("Choose the file that receives the summary"));
+    give_shortcut(*window.summarize_button, QKeySequence(Qt::CTRL | Qt::Key_Return),
+                  QStringLiteral("Summarize the paper"));
+    // Enter on the keypad does what Return does.
+    auto* keypad = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), root);
+    QObject::connect(keypad, &QShortcut::activated, root, [&window] {
+        if (window.summarize_button->isEnabled()) window.summarize_button->animateClick();
+    });
+
+    QWidget::setTabOrder(window.load_button, window.summary_button);
+    QWidget::setTabOrder(window.summary_button, window.summarize_button);
+    QWidget::setTabOrder(window.summarize_button, window.summary_output);
+
+    accept_pdf_drops(window);
+}
+
+}  // namespace velloquin

@@ -1,0 +1,58 @@
+#include "window_program.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "black_theme.h"
+#include "file_selection.h"
+#include "ini_reader.h"
+#include "logo_image.h"
+#include "main_window.h"
+#include "service_settings.h"
+#include "window_commands.h"
+#include "window_run.h"
+
+#ifndef VELLOQUIN_VERSION
+#define VELLOQUIN_VERSION "unknown"
+#endif
+
+namespace velloquin {
+
+std::optional<window_program_inputs> prepare_window_program(const program_locations& locations,
+                                                            window_console& console) {
+    console.out_line("config_path: " + locations.config_path);
+    try {
+        window_program_inputs inputs;
+        const ini_document ini = read_ini_file(locations.config_path);
+        inputs.client = std::make_unique<chat_client>(read_service_settings(ini, locations.config_path));
+        inputs.logo = load_logo_image(locations.logo_path);
+        return inputs;
+    } catch (const std::exception& e) {  // ini_error, config_error, logo_error, pipeline_error
+        console.err_line(std::string(window_program_name) + ": error: " + e.what());
+        return std::nullopt;
+    }
+}
+
+int run_window_program(int& argc, char** argv) {
+    window_console console{std::cout, std::cerr, {}};
+    const program_locations locations = locate_program_files(current_location_facts(argc > 0 ? argv[0] : ""));
+    std::optional<window_program_inputs> inputs = prepare_window_program(locations, console);
+    if (!inputs) return EXIT_FAILURE;
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(window_program_name));
+    QApplication::setApplicationVersion(QStringLiteral(VELLOQUIN_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velloquin"));
+    apply_black_theme(application);
+
+    const std::unique_ptr<main_window> window = build_main_window(QPixmap::fromImage(inputs->logo));
+    run_context context{*inputs->client, console, {}, end_program_now(console)};
+    connect_window_commands(*window, platform_file_dialog(), context);
+    window->root->show();
+    return QApplication::exec();
+}
+
+}  // namespace velloquin

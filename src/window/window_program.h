@@ -1,0 +1,31 @@
+#pragma once
+// The window program from start-up to the end of its event loop.
+
+#include <QImage>
+#include <memory>
+#include <optional>
+
+#include "chat_client.h"
+#include "program_locations.h"
+#include "window_console.h"
+
+namespace velloquin {
+
+// What start-up hands to the window.
+struct window_program_inputs {
+    std::unique_ptr<chat_client> client;
+    QImage logo;  // already 200x100
+};
+
+// The start-up steps before any window exists, in order: the
+// "config_path: <path>" line on standard output, config.ini, the service
+// settings and the client, then the logo. A failure is reported as one line
+// "VelloQuin: error: <cause>" on standard error and yields nothing.
+std::optional<window_program_inputs> prepare_window_program(const program_locations& locations,
+                                                            window_console& console);
+
+// Start-up, the window, the event loop. Returns the exit status: 0 when the
+// user closed the window, 1 when start-up failed.
+int run_window_program(int& argc, char** argv);
+
+}  // namespace velloquin

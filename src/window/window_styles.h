@@ -1,0 +1,36 @@
+#pragma once
+// The window's colours and the named widget styles, as Qt style sheets.
+
+#include <QString>
+
+namespace velloquin {
+
+namespace colour {
+inline constexpr const char* background = "#2b2b2b";  // the window's background_color
+inline constexpr const char* green = "#00FF00";
+inline constexpr const char* gray = "#BEBEBE";
+inline constexpr const char* blue = "#0000FF";
+inline constexpr const char* aqua = "#00FFFF";
+inline constexpr const char* black = "#000000";
+inline constexpr const char* papayawhip = "#FFEFD5";
+inline constexpr const char* text_area = "#3c3f41";
+inline constexpr const char* charcoal = "#36454F";     // load and save-as buttons
+inline constexpr const char* summarize = "#38a638";    // the summarize button
+}  // namespace colour
+
+// custom.Horizontal.TProgressbar: green bar, gray trough, blue borders.
+QString progress_bar_style();
+
+// load.TButton and save_as.TButton: charcoal background, aqua text, centred.
+QString file_button_style();
+
+// Summarize.TButton: green background, black text, centred.
+QString summarize_button_style();
+
+// A plain label on the window's background in the given foreground colour.
+QString plain_label_style(const char* foreground);
+
+// The summary area: papayawhip on #3c3f41 with an inner padding of 5 pixels.
+QString summary_output_style();
+
+}  // namespace velloquin
