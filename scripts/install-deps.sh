@@ -14,7 +14,7 @@ packages=(
   fonts-dejavu-core
 )
 # Extras for screenshots, fuzzing and benchmarks: pass --all to get them too.
-extras=(xvfb xauth imagemagick clang libclang-rt-14-dev poppler-utils libbenchmark-dev)
+extras=(xvfb xauth imagemagick clang libclang-rt-14-dev poppler-utils libbenchmark-dev qpdf)
 if [[ "${1:-}" == "--all" ]]; then packages+=("${extras[@]}"); fi
 
 missing=()

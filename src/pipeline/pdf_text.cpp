@@ -136,7 +136,7 @@ pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const st
         throw pipeline_error(quoted(name) + " is damaged and could not be read (" + error.what() + ")");
     }
     if (result.page_count == 0) {
-        throw pipeline_error(quoted(name) + " has no extractable text — it has no pages");
+        throw pipeline_error(quoted(name) + " has no extractable text — it has no pages (the file may be damaged)");
     }
     if (result.pages_without_text == result.page_count) {
         throw pipeline_error(quoted(name) +
