@@ -7,8 +7,10 @@
 namespace velloquin::testing {
 
 // The bytes of a PDF with one page per element of `pages`; each page shows
-// its text (printable ASCII, wrapped into lines by the maker). An empty
-// string makes a page without any text.
+// its text (printable ASCII; a line feed starts a new line) in Helvetica,
+// wrapped into lines by the maker, the font made smaller until all of it fits
+// the page. Throws std::invalid_argument for other characters. An empty or
+// blank string makes a page without any text.
 std::string make_pdf(const std::vector<std::string>& pages);
 
 // make_pdf written to `path`.
