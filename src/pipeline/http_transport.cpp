@@ -64,7 +64,30 @@ std::string trimmed(std::string_view text) {
 struct transfer_state {
     http_reply reply;
     bool body_too_large = false;
+    // Stall watch: when a byte last moved in either direction.
+    std::chrono::milliseconds stall_bound{0};
+    std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+    curl_off_t downloaded = 0;
+    curl_off_t uploaded = 0;
+    bool stalled = false;
 };
+
+// Called by libcurl at least about once a second, also while nothing moves.
+int watch_for_stall(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto& state = *static_cast<transfer_state*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded != state.downloaded || uploaded != state.uploaded) {
+        state.downloaded = downloaded;
+        state.uploaded = uploaded;
+        state.last_activity = now;
+        return 0;
+    }
+    if (now - state.last_activity >= state.stall_bound) {
+        state.stalled = true;
+        return 1;
+    }
+    return 0;
+}
 
 std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& state = *static_cast<transfer_state*>(user);
@@ -89,10 +112,6 @@ std::size_t collect_header(char* data, std::size_t size, std::size_t count, void
     return bytes;
 }
 
-long whole_seconds_at_least_one(std::chrono::milliseconds duration) {
-    return std::max<long>(1, static_cast<long>((duration.count() + 999) / 1000));
-}
-
 std::string seconds_text(std::chrono::milliseconds duration) {
     const auto ms = duration.count();
     if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
@@ -111,8 +130,10 @@ void configure(CURL* curl, const std::string& url, const curl_slist* headers, co
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, whole_seconds_at_least_one(limits.stall));
+    state.stall_bound = limits.stall;
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch_for_stall);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_header);
@@ -129,21 +150,17 @@ std::string os_error_text(CURL* curl) {
 
 transport_error timeout_error(CURL* curl, const std::string& host, const transfer_limits& limits) {
     curl_off_t connect_time = 0;
-    curl_off_t total_time = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time);
-    curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &total_time);
     if (connect_time == 0) {
         return {transport_failure::connect,
                 "could not connect to " + host + " within " + seconds_text(limits.connect)};
     }
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(total_time));
-    if (elapsed >= limits.total - std::chrono::milliseconds(50)) {
-        return {transport_failure::timeout,
-                "no complete answer from " + host + " within " + seconds_text(limits.total)};
-    }
-    return {transport_failure::timeout, host + " sent nothing for " +
-                                            std::to_string(whole_seconds_at_least_one(limits.stall)) +
-                                            " s, so the request was abandoned"};
+    return {transport_failure::timeout, "no complete answer from " + host + " within " + seconds_text(limits.total)};
+}
+
+transport_error stall_error(const std::string& host, const transfer_limits& limits) {
+    return {transport_failure::timeout,
+            host + " sent nothing for " + seconds_text(limits.stall) + ", so the request was abandoned"};
 }
 
 transport_error failure(CURLcode code, CURL* curl, const std::string& host, const transfer_limits& limits,
@@ -160,6 +177,9 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
             return {transport_failure::connect, "secure connection to " + host + " failed: " + detail};
         case CURLE_OPERATION_TIMEDOUT:
             return timeout_error(curl, host, limits);
+        case CURLE_ABORTED_BY_CALLBACK:
+            if (state.stalled) return stall_error(host, limits);
+            break;
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
