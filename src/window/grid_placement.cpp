@@ -6,32 +6,45 @@ namespace velloquin {
 
 namespace {
 
-// A layout item that keeps a margin of padding around its widget.
-class padded_widget_item final : public QWidgetItem {
+// A layout item that keeps a margin of padding around its widget. The
+// widget's own item does the sizing and the sticky sides inside the padding.
+class padded_widget_item final : public QLayoutItem {
 public:
-    padded_widget_item(QWidget* widget, QMargins padding) : QWidgetItem(widget), padding_(padding) {}
+    padded_widget_item(QWidget* widget, QMargins padding) : inner_(widget), padding_(padding) {}
 
     QMargins padding() const { return padding_; }
 
-    QSize sizeHint() const override { return grow(QWidgetItem::sizeHint()); }
-    QSize minimumSize() const override { return grow(QWidgetItem::minimumSize()); }
+    QWidget* widget() const override { return inner().widget(); }
+    bool isEmpty() const override { return inner().isEmpty(); }
+    Qt::Orientations expandingDirections() const override { return inner().expandingDirections(); }
+    QSizePolicy::ControlTypes controlTypes() const override { return inner().controlTypes(); }
+    QSize sizeHint() const override { return grow(inner().sizeHint()); }
+    QSize minimumSize() const override { return grow(inner().minimumSize()); }
     QSize maximumSize() const override {
-        const QSize inner = QWidgetItem::maximumSize();
-        return {inner.width() >= QLAYOUTSIZE_MAX ? QLAYOUTSIZE_MAX : inner.width() + horizontal(),
-                inner.height() >= QLAYOUTSIZE_MAX ? QLAYOUTSIZE_MAX : inner.height() + vertical()};
+        const QSize max = inner().maximumSize();
+        return {max.width() >= QLAYOUTSIZE_MAX ? QLAYOUTSIZE_MAX : max.width() + horizontal(),
+                max.height() >= QLAYOUTSIZE_MAX ? QLAYOUTSIZE_MAX : max.height() + vertical()};
     }
+    bool hasHeightForWidth() const override { return inner().hasHeightForWidth(); }
     int heightForWidth(int width) const override {
-        const int inner = QWidgetItem::heightForWidth(width - horizontal());
-        return inner < 0 ? inner : inner + vertical();
+        const int height = inner().heightForWidth(width - horizontal());
+        return height < 0 ? height : height + vertical();
     }
-    void setGeometry(const QRect& rect) override { QWidgetItem::setGeometry(rect.marginsRemoved(padding_)); }
-    QRect geometry() const override { return QWidgetItem::geometry().marginsAdded(padding_); }
+    void setGeometry(const QRect& rect) override { inner().setGeometry(rect.marginsRemoved(padding_)); }
+    QRect geometry() const override { return inner().geometry().marginsAdded(padding_); }
+    void invalidate() override { inner().invalidate(); }
 
 private:
+    // The grid sets the sticky sides on this item; the inner item applies them.
+    QWidgetItem& inner() const {
+        inner_.setAlignment(alignment());
+        return inner_;
+    }
     int horizontal() const { return padding_.left() + padding_.right(); }
     int vertical() const { return padding_.top() + padding_.bottom(); }
-    QSize grow(QSize inner) const { return isEmpty() ? inner : inner + QSize(horizontal(), vertical()); }
+    QSize grow(QSize size) const { return isEmpty() ? size : size + QSize(horizontal(), vertical()); }
 
+    mutable QWidgetItem inner_;
     QMargins padding_;
 };
 

@@ -1,0 +1,164 @@
+#include "file_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include "pdf_drop.h"
+#include "test_paths.h"
+#include "window_test_support.h"
+
+namespace velloquin {
+namespace {
+
+using testing::make_shown_window;
+using testing::scripted_dialog;
+
+const QColor aqua(0x00, 0xff, 0xff);
+const QColor green(0x00, 0xff, 0x00);
+
+struct selection_case {
+    const char* name;
+    void (*command)(main_window&, const file_dialog&);
+    QString main_window::*path_var;
+    QLabel* main_window::*label;
+    const char* placeholder;
+};
+
+class FileSelection : public ::testing::TestWithParam<selection_case> {};
+
+TEST_P(FileSelection, ChoosingShowsTheNameInAquaAndCancellingKeepsTheEarlierChoice) {
+    const selection_case& c = GetParam();
+    const auto window = make_shown_window();
+    QLabel& label = *((*window).*c.label);
+    scripted_dialog dialog{{QString(), QStringLiteral("/home/u/papers/first one.pdf"),
+                            QStringLiteral("/home/u/out/second.txt"), QString()},
+                           {}};
+
+    c.command(*window, dialog.dialog());  // cancelled before anything was chosen
+    EXPECT_TRUE(((*window).*c.path_var).isEmpty());
+    EXPECT_EQ(label.text(), c.placeholder);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), green);
+
+    c.command(*window, dialog.dialog());
+    EXPECT_EQ((*window).*c.path_var, "/home/u/papers/first one.pdf");
+    EXPECT_EQ(label.text(), "first one.pdf");
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), aqua);
+
+    c.command(*window, dialog.dialog());  // a later choice replaces the earlier one
+    EXPECT_EQ((*window).*c.path_var, "/home/u/out/second.txt");
+    EXPECT_EQ(label.text(), "second.txt");
+
+    c.command(*window, dialog.dialog());  // cancelled: nothing changes
+    EXPECT_EQ((*window).*c.path_var, "/home/u/out/second.txt");
+    EXPECT_EQ(label.text(), "second.txt");
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), aqua);
+
+    // Choosing files leaves the rest of the window alone.
+    EXPECT_EQ(window->status_var, "Status: Idle");
+    EXPECT_EQ(window->progress_bar_widget->value(), 0);
+    EXPECT_EQ(dialog.requests.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FileSelection,
+    ::testing::Values(selection_case{"load_pdf", load_pdf, &main_window::file_path_var, &main_window::file_label,
+                                     "No file selected"},
+                      selection_case{"save_summary", save_summary, &main_window::output_file_path_var,
+                                     &main_window::output_file_label, "No output file selected"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileSelection, AsksForTheRightFileTypes) {
+    const auto window = make_shown_window();
+    scripted_dialog dialog;
+    load_pdf(*window, dialog.dialog());
+    save_summary(*window, dialog.dialog());
+    ASSERT_EQ(dialog.requests.size(), 2u);
+    EXPECT_FALSE(dialog.requests[0].save);
+    EXPECT_EQ(dialog.requests[0].name_filters, QStringList({"PDF Files (*.pdf)", "All Files (*.*)"}));
+    EXPECT_TRUE(dialog.requests[0].default_suffix.isEmpty());
+    EXPECT_TRUE(dialog.requests[1].save);
+    EXPECT_EQ(dialog.requests[1].name_filters, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+    EXPECT_EQ(dialog.requests[1].default_suffix, "txt");
+}
+
+// The toolkit's save dialog itself, answered by typing a name without an
+// extension: it comes back with ".txt", and nothing is written.
+TEST(FileSelection, SaveDialogAddsTxtToATypedName) {
+    const auto window = make_shown_window();
+    const testing::scratch_folder folder("save-dialog");
+    QStringList filters_shown;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        filters_shown = shown->nameFilters();
+        shown->setDirectory(QString::fromStdString(folder.path().string()));
+        shown->selectFile(QStringLiteral("my essay"));
+        static_cast<QDialog*>(shown)->accept();  // as the dialog's own Save button does
+    });
+    save_summary(*window, platform_file_dialog());
+    const QString expected = QString::fromStdString(folder.file("my essay.txt"));
+    EXPECT_EQ(window->output_file_path_var, expected);
+    EXPECT_EQ(window->output_file_label->text(), "my essay.txt");
+    EXPECT_EQ(filters_shown, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("my essay.txt")));
+}
+
+QMimeData* urls(const QStringList& addresses) {
+    auto* data = new QMimeData;
+    QList<QUrl> list;
+    for (const QString& address : addresses) list.push_back(QUrl(address));
+    data->setUrls(list);
+    return data;
+}
+
+TEST(PdfDrop, TakesTheFirstLocalPdf) {
+    struct drop_case {
+        QStringList dropped;
+        const char* expected;
+    };
+    const std::vector<drop_case> cases = {
+        {{"file:///home/u/paper.pdf"}, "/home/u/paper.pdf"},
+        {{"file:///home/u/PAPER.PDF"}, "/home/u/PAPER.PDF"},
+        {{"file:///home/u/notes.txt", "file:///home/u/b.pdf", "file:///home/u/c.pdf"}, "/home/u/b.pdf"},
+        {{"file:///home/u/notes.txt"}, ""},
+        {{"https://example.org/paper.pdf"}, ""},
+        {{}, ""},
+    };
+    for (const drop_case& c : cases) {
+        const std::unique_ptr<QMimeData> data(urls(c.dropped));
+        EXPECT_EQ(dropped_pdf_path(*data), c.expected) << c.dropped.join(' ').toStdString();
+    }
+}
+
+TEST(PdfDrop, DroppingAPdfOnTheWindowOrTheSummaryAreaChoosesIt) {
+    const auto window = make_shown_window();
+    accept_pdf_drops(*window);
+    const std::vector<std::pair<QWidget*, QString>> targets = {
+        {window->root.get(), QStringLiteral("/home/u/on window.pdf")},
+        {window->summary_output->viewport(), QStringLiteral("/home/u/on text.pdf")},
+    };
+    for (const auto& [target, path] : targets) {
+        const std::unique_ptr<QMimeData> data(urls({QUrl::fromLocalFile(path).toString()}));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_EQ(window->file_path_var, path);
+        EXPECT_EQ(window->file_label->text(), QFileInfo(path).fileName());
+    }
+    EXPECT_TRUE(window->summary_output->toPlainText().isEmpty()) << "the path was dropped into the text instead";
+
+    const std::unique_ptr<QMimeData> text(urls({QStringLiteral("file:///home/u/notes.txt")}));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, text.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->root.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted()) << "the window offered to take a file that is not a PDF";
+}
+
+}  // namespace
+}  // namespace velloquin

@@ -1,0 +1,63 @@
+#include "window_test_support.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPixmap>
+
+#include "black_theme.h"
+#include "logo_image.h"
+
+namespace velloquin::testing {
+
+QApplication& test_application() {
+    static int argc = 1;
+    static char name[] = "velloquin-window-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    static const bool themed = (apply_black_theme(application), true);
+    (void)themed;
+    return application;
+}
+
+std::unique_ptr<main_window> make_shown_window() {
+    test_application();
+    const QImage logo = load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png");
+    auto window = build_main_window(QPixmap::fromImage(logo));
+    window->root->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
+QColor drawn_colour(QWidget& widget, QPoint point) {
+    return widget.grab().toImage().pixelColor(point);
+}
+
+file_dialog scripted_dialog::dialog() {
+    return [this](QWidget*, const file_dialog_request& request) {
+        requests.push_back(request);
+        if (answers.empty()) return QString();
+        QString answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+}
+
+paint_recorder::paint_recorder(QWidget& widget, std::function<QString()> snapshot)
+    : widget_(widget), snapshot_(std::move(snapshot)) {
+    widget_.installEventFilter(this);
+}
+
+paint_recorder::~paint_recorder() {
+    widget_.removeEventFilter(this);
+}
+
+bool paint_recorder::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        ++paints_;
+        QString value = snapshot_();
+        if (values_.empty() || values_.back() != value) values_.push_back(std::move(value));
+    }
+    return false;
+}
+
+}  // namespace velloquin::testing

@@ -1,0 +1,85 @@
+#include "window_updates.h"
+
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <cmath>
+
+#include "file_selection.h"
+#include "window_test_support.h"
+
+namespace velloquin {
+namespace {
+
+using testing::make_shown_window;
+using testing::paint_recorder;
+
+// The share of the bar's inside drawn in green, along its middle row.
+double green_share(QProgressBar& bar) {
+    const QImage image = bar.grab().toImage();
+    const int y = image.height() / 2;
+    int green = 0, inside = 0;
+    for (int x = 1; x < image.width() - 1; ++x) {  // inside the 1-pixel border
+        ++inside;
+        if (image.pixelColor(x, y) == QColor(0x00, 0xff, 0x00)) ++green;
+    }
+    return static_cast<double>(green) / inside;
+}
+
+struct progress_case {
+    double progress;
+    int value;          // the bar's value, in hundredths of a percent
+    double drawn_share; // of the bar's inside
+};
+
+TEST(UpdateProgress, ShowsTheFractionUnroundedAndDrawsItAtOnce) {
+    const auto window = make_shown_window();
+    QProgressBar& bar = *window->progress_bar_widget;
+    const std::vector<progress_case> cases = {
+        {100.0 / 3, 3333, 1.0 / 3}, {200.0 / 3, 6667, 2.0 / 3}, {100, 10000, 1.0},
+        {0, 0, 0.0},                {0.5, 50, 0.005},           {150, 10000, 1.0},
+        {-2, 0, 0.0},
+    };
+    for (const progress_case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        const paint_recorder painted(bar, [&bar] { return QString::number(bar.value()); });
+        update_progress(c.progress, bar);
+        EXPECT_EQ(bar.value(), c.value);
+        ASSERT_GE(painted.paints(), 1) << "not redrawn before update_progress returned";
+        EXPECT_EQ(painted.values().back(), QString::number(c.value));
+        EXPECT_NEAR(green_share(bar), c.drawn_share, 1.5 / bar.width());
+    }
+}
+
+TEST(UpdateProgress, HandlesNoPendingClick) {
+    const auto window = make_shown_window();
+    testing::scripted_dialog dialog{{QStringLiteral("/papers/a.pdf")}, {}};
+    QObject::connect(window->load_button, &QPushButton::clicked, window->root.get(),
+                     [&] { load_pdf(*window, dialog.dialog()); });
+    const QPoint centre = window->load_button->rect().center();
+    const QPointF global = window->load_button->mapToGlobal(QPointF(centre));
+    QCoreApplication::postEvent(window->load_button, new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre), global,
+                                                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(window->load_button, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), global,
+                                                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    update_progress(100.0 / 3, *window->progress_bar_widget);
+    set_status(*window, QStringLiteral("Status: Summarizing..."));
+    EXPECT_TRUE(dialog.requests.empty()) << "a click was handled during the update";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.requests.size(), 1u) << "the posted click never arrived: the check above proves nothing";
+}
+
+TEST(SetStatus, ShowsTheTextAndDrawsItAtOnce) {
+    const auto window = make_shown_window();
+    const paint_recorder painted(*window->status_label, [&] { return window->status_label->text(); });
+    const QString longer = QStringLiteral("Status: Finalizing.  This may take just a moment...");
+    set_status(*window, longer);
+    EXPECT_EQ(window->status_var, longer);
+    ASSERT_FALSE(painted.values().empty());
+    EXPECT_EQ(painted.values().back(), longer);
+    // Laid out for the longer text before it was drawn.
+    EXPECT_GE(window->status_label->width(), window->status_label->sizeHint().width());
+}
+
+}  // namespace
+}  // namespace velloquin
