@@ -23,16 +23,18 @@ std::string config_file(const service_settings& settings) {
 
 std::string attempts_note(const failure_context& context) {
     if (context.attempts <= 1) return {};
-    return " (gave up after " + std::to_string(context.attempts) + " attempts)";
+    return " after " + std::to_string(context.attempts) + " attempts";
 }
 
-// " (the service's words)" or nothing.
-std::string in_parentheses(const std::string& text) { return text.empty() ? std::string() : " (" + text + ")"; }
+// ": the service's words" or nothing.
+std::string quoted(const std::string& said) { return said.empty() ? std::string() : ": " + said; }
 
-std::string model_advice(const failure_context& context, const service_settings& settings) {
-    std::string line = "model \"" + body_excerpt(context.model, 80) + "\" is not available to this account";
-    return line + "; choose another with chunk_model (chunk and condensing requests) or final_model "
-                  "(the final essay) in section [openai] of " + config_file(settings);
+std::string model_advice(const failure_context& context, const service_settings& settings,
+                         const std::string& said) {
+    return "model \"" + body_excerpt(context.model, 80) + "\" is not available to this account" +
+           quoted(said) +
+           "; choose another with chunk_model (chunk and condensing requests) or final_model (the final essay) "
+           "in section [openai] of " + config_file(settings);
 }
 
 }  // namespace
@@ -54,17 +56,16 @@ std::string http_failure_line(const failure_context& context, const service_sett
                               std::string_view body) {
     const service_error error = parse_service_error(body);
     const std::string said = describe_service_error(body);
-    const std::string head = context.operation + ": HTTP " + std::to_string(status) + ": ";
+    const std::string head = context.operation + ": HTTP " + std::to_string(status) + attempts_note(context) + ": ";
     if (status == 401) {
-        return head + "the service rejected the API key" + in_parentheses(said) + "; check api_key in section [openai] of " +
+        return head + "the service rejected the API key" + quoted(said) + "; check api_key in section [openai] of " +
                config_file(settings);
     }
-    if (error.code == "model_not_found") return head + model_advice(context, settings) + in_parentheses(said);
+    if (error.code == "model_not_found") return head + model_advice(context, settings, said);
     if (status == 429 && is_out_of_quota(error)) {
-        return head + "the account is out of quota" + in_parentheses(said) +
-               "; check the plan and billing details of the account";
+        return head + "the account is out of quota" + quoted(said);
     }
-    if (status == 429) return head + "rate limited" + in_parentheses(said) + attempts_note(context);
+    if (status == 429) return head + "rate limited" + quoted(said);
     if (status >= 300 && status < 400) {
         return head + "the service answered with a redirect, which is not followed; check base_url in section "
                       "[openai] of " + config_file(settings);
@@ -73,7 +74,7 @@ std::string http_failure_line(const failure_context& context, const service_sett
         return head + (said.empty() ? "not found" : said) + "; requests go to " + context.url +
                ", check base_url in section [openai] of " + config_file(settings);
     }
-    return head + (said.empty() ? "no message from the service" : said) + attempts_note(context);
+    return head + (said.empty() ? "no message from the service" : said);
 }
 
 std::string answer_failure_line(const failure_context& context, long status, const std::string& answer_problem) {
@@ -81,7 +82,8 @@ std::string answer_failure_line(const failure_context& context, long status, con
 }
 
 std::string transport_failure_line(const failure_context& context, const std::string& transport_message) {
-    return context.operation + ": " + transport_message + attempts_note(context);
+    const std::string note = attempts_note(context);
+    return context.operation + ": " + transport_message + (note.empty() ? "" : " (" + note.substr(1) + ")");
 }
 
 std::string without_secret(std::string message, const std::string& secret) {

@@ -168,7 +168,7 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
     const std::string detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
-            return {transport_failure::connect, "could not find the host " + host + " (name lookup failed)"};
+            return {transport_failure::connect, "could not resolve the host name " + host};
         case CURLE_COULDNT_RESOLVE_PROXY:
             return {transport_failure::connect, "could not find the proxy for " + host + ": " + detail};
         case CURLE_COULDNT_CONNECT:
