@@ -39,8 +39,8 @@ protected:
         const int status = run_cli(arguments, environment);
         return {status, out.str(), err.str()};
     }
-    std::string config(const std::string& body) {
-        const std::string path = folder.file("config.ini");
+    std::string config(const std::string& body, const std::string& name = "config.ini") {
+        const std::string path = folder.file(name);
         write_whole_file(path, body);
         return path;
     }
@@ -91,10 +91,10 @@ TEST_F(Cli, UsageAndConfigurationFaultsExitWithTwo) {
         {{pdf, "--output"}, "velloquin-cli: error: option --output needs a file name (see velloquin-cli --help)"},
         {{"--config", folder.file("none.ini"), pdf},
          "velloquin-cli: error: section [openai] is missing from " + folder.file("none.ini")},
-        {{"--config", config("[openai]\norganization = o\n"), pdf},
-         "velloquin-cli: error: key api_key is missing from section [openai] of " + folder.file("config.ini")},
-        {{"--config", config("api_key = x\n"), pdf},
-         "velloquin-cli: error: " + folder.file("config.ini") + ", line 1: key 'api_key' comes before any [section] header"},
+        {{"--config", config("[openai]\norganization = o\n", "no-key.ini"), pdf},
+         "velloquin-cli: error: key api_key is missing from section [openai] of " + folder.file("no-key.ini")},
+        {{"--config", config("api_key = x\n", "no-section.ini"), pdf},
+         "velloquin-cli: error: " + folder.file("no-section.ini") + ", line 1: key 'api_key' comes before any [section] header"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
