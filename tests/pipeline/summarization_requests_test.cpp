@@ -153,8 +153,8 @@ TEST_P(request_headers, carry_the_credentials_to_the_endpoint) {
     fake_service service = answering("fine");
     recorder record;
     chat_client client(settings_for(service.base_url() + c.base_url_suffix, c.organization), record.hooks());
-    // Long enough that a client might ask "Expect: 100-continue" first.
-    const std::string long_text(5000, 'w');
+    // Over 1 MB: libcurl would ask "Expect: 100-continue" first.
+    const std::string long_text(1100000, 'w');
     summarize_chunk(client, long_text, record.observer(), "chunk 1 of 1");
     summarize_final(client, long_text, record.observer());
     ASSERT_EQ(service.request_count(), 2u);
