@@ -208,8 +208,12 @@ protected:
 
 TEST_F(HeldRun, InputDuringARunIsDroppedNotReplayed) {
     start_held();
-    during_run([this] {
+    window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
+    QString text_during_run;
+    during_run([this, &text_during_run] {
+        window->summary_output->setFocus();
         QTest::keyClicks(window->summary_output, QStringLiteral("typed during the run"));
+        text_during_run = window->summary_output->toPlainText();
         QTest::keyClick(window->root.get(), Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(window->root.get(), Qt::Key_S, Qt::ControlModifier);
         QTest::keyClick(window->root.get(), Qt::Key_Return, Qt::ControlModifier);
@@ -220,6 +224,7 @@ TEST_F(HeldRun, InputDuringARunIsDroppedNotReplayed) {
     QCoreApplication::processEvents();  // nothing was kept for later either
 
     EXPECT_TRUE(buttons_disabled_during_run);
+    EXPECT_EQ(text_during_run, "an earlier essay");
     EXPECT_TRUE(dialog.requests.empty());
     EXPECT_EQ(service->request_count(), 2u) << "a second run started";
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -51,3 +52,8 @@ private:
 };
 
 }  // namespace velloquin::testing
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
