@@ -27,19 +27,22 @@ else()
   # config.ini holds the user's API key once filled in: a later install must
   # not replace it.
   install(CODE "
-    set(config \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/config.ini\")
-    if(EXISTS \"\${config}\")
-      message(STATUS \"Keeping: \${config}\")
+    set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    if(EXISTS \"\$ENV{DESTDIR}\${bindir}/config.ini\")
+      message(STATUS \"Keeping: \$ENV{DESTDIR}\${bindir}/config.ini\")
     else()
-      file(INSTALL \"${velloquin_resources}/config.ini\"
-           DESTINATION \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      file(INSTALL \"${velloquin_resources}/config.ini\" DESTINATION \"\${bindir}\")
     endif()")
 
-  # The desktop entry starts the installed program by its full path, so that
-  # config.ini is found beside it whatever the launcher's working directory.
-  set(VELLOQUIN_INSTALLED_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/VelloQuin)
-  configure_file(${velloquin_resources}/velloquin.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The desktop entry starts the installed program by its full path (the
+  # prefix as given at install time), so that config.ini is found beside it
+  # whatever the launcher's working directory.
+  install(CODE "
+    set(VELLOQUIN_INSTALLED_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/VelloQuin\")
+    configure_file(\"${velloquin_resources}/velloquin.desktop.in\"
+                   \"${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop\" @ONLY)
+    file(INSTALL \"${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")")
   foreach(size 48 128 256)
     install(FILES ${velloquin_resources}/icons/velloquin-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

@@ -1,0 +1,85 @@
+// velloquin-window-screenshot: shows the window as the program builds it,
+// chooses a paper and an output file through the dialog seam, presses
+// "Summarize" and saves two pictures of the window: one in the middle of the
+// run, one after it. Used by scripts/screenshot.sh under Xvfb.
+//
+//   velloquin-window-screenshot BASE_URL PAPER.pdf OUTPUT.txt PICTURE_FOLDER
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <iostream>
+#include <vector>
+
+#include "black_theme.h"
+#include "file_selection.h"
+#include "logo_image.h"
+#include "main_window.h"
+#include "window_commands.h"
+#include "window_run.h"
+
+namespace {
+
+bool save_picture(velloquin::main_window& window, const QString& path) {
+    const bool saved = window.root->grab().save(path, "PNG");
+    std::cerr << (saved ? "saved " : "could not save ") << path.toStdString() << '\n';
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace velloquin;
+    if (argc != 5) {
+        std::cerr << "usage: velloquin-window-screenshot BASE_URL PAPER.pdf OUTPUT.txt PICTURE_FOLDER\n";
+        return 2;
+    }
+    const QString paper = QString::fromLocal8Bit(argv[2]);
+    const QString output = QString::fromLocal8Bit(argv[3]);
+    const QString folder = QString::fromLocal8Bit(argv[4]);
+
+    service_settings settings;
+    settings.api_key = "screenshot";
+    settings.base_url = argv[1];
+    chat_client client(settings);
+
+    QApplication application(argc, argv);
+    apply_black_theme(application);
+    const auto window = build_main_window(QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")));
+    window_console console{std::cout, std::cerr, {}};
+    run_context context{client, console, {}, end_program_now(console)};
+    std::vector<QString> answers = {paper, output};
+    connect_window_commands(
+        *window,
+        [&answers](QWidget*, const file_dialog_request&) {
+            if (answers.empty()) return QString();
+            const QString answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        },
+        context);
+    window->root->show();
+
+    int status = 1;
+    QTimer::singleShot(500, window->root.get(), [&] {
+        window->load_button->click();
+        window->summary_button->click();
+        bool mid_run_taken = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const int value = window->progress_bar_widget->value();
+            if (mid_run_taken || value < 3000 || value >= 10000) return;
+            mid_run_taken = save_picture(*window, folder + QStringLiteral("/window-running.png"));
+        });
+        watch.start(20);
+        window->summarize_button->click();  // returns when the run is over
+        watch.stop();
+        QCoreApplication::processEvents();
+        window->summary_output->setFocus();
+        const bool done_taken = save_picture(*window, folder + QStringLiteral("/window-done.png"));
+        status = mid_run_taken && done_taken ? 0 : 1;
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    return status;
+}
