@@ -2,6 +2,7 @@
 // a plain reference that tries the 29 whitespace encodings at every byte.
 // The first byte picks the chunk size; the rest is the text.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
