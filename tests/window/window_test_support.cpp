@@ -3,20 +3,42 @@
 #include <QEvent>
 #include <QImage>
 #include <QPixmap>
+#include <gtest/gtest.h>
 
 #include "black_theme.h"
 #include "logo_image.h"
 
 namespace velloquin::testing {
 
-QApplication& test_application() {
-    static int argc = 1;
-    static char name[] = "velloquin-window-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    static const bool themed = (apply_black_theme(application), true);
-    (void)themed;
+namespace {
+
+std::unique_ptr<QApplication>& application_slot() {
+    static std::unique_ptr<QApplication> application;
     return application;
+}
+
+// Ends the QApplication before main returns: destroyed among the exit
+// handlers it would outlive parts of Qt and crash.
+class application_teardown final : public ::testing::Environment {
+public:
+    void TearDown() override { application_slot().reset(); }
+};
+
+[[maybe_unused]] const ::testing::Environment* const teardown =
+    ::testing::AddGlobalTestEnvironment(new application_teardown);
+
+}  // namespace
+
+QApplication& test_application() {
+    std::unique_ptr<QApplication>& application = application_slot();
+    if (!application) {
+        static int argc = 1;
+        static char name[] = "velloquin-window-test";
+        static char* argv[] = {name, nullptr};
+        application = std::make_unique<QApplication>(argc, argv);
+        apply_black_theme(*application);
+    }
+    return *application;
 }
 
 std::unique_ptr<main_window> make_shown_window() {
