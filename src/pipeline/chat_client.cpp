@@ -1,5 +1,6 @@
 #include "chat_client.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
@@ -29,6 +30,7 @@ std::string transport_reason(transport_failure kind) {
         case transport_failure::connect: return "connection failed";
         case transport_failure::timeout: return "timed out";
         case transport_failure::dropped: return "connection dropped";
+        case transport_failure::cancelled: return "cancelled";
         case transport_failure::other: break;
     }
     return "request failed";
@@ -110,9 +112,39 @@ bool chat_client::adapt_to_refusal(chat_request& form, long status, const servic
 }
 
 void chat_client::wait_before_retry(const std::string& operation, const std::string& reason,
-                                    std::chrono::milliseconds wait, int retry, const run_observer& observer) {
+                                    std::chrono::milliseconds wait, int retry, const run_observer& observer,
+                                    const std::atomic<bool>* cancelled) {
     notify(observer.retrying, retry_notice{operation, reason, wait, retry, max_retries});
-    hooks_.sleep(wait);
+    this->wait(wait, cancelled);
+}
+
+// A wait that ends early, in steps of at most 100 ms, once `cancelled` turns true.
+void chat_client::wait(std::chrono::milliseconds wait, const std::atomic<bool>* cancelled) {
+    if (cancelled == nullptr) {
+        hooks_.sleep(wait);
+        return;
+    }
+    constexpr std::chrono::milliseconds step{100};
+    while (wait.count() > 0 && !cancelled->load()) {
+        const auto slice = std::min(wait, step);
+        hooks_.sleep(slice);
+        wait -= slice;
+    }
+}
+
+void chat_client::pause_everyone_for(std::chrono::milliseconds wait) {
+    std::lock_guard lock(mutex_);
+    paused_until_ = std::max(paused_until_, std::chrono::steady_clock::now() + wait);
+}
+
+void chat_client::wait_for_shared_pause(const std::atomic<bool>* cancelled) {
+    std::chrono::steady_clock::time_point until;
+    {
+        std::lock_guard lock(mutex_);
+        until = paused_until_;
+    }
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (remaining.count() > 0) wait(remaining, cancelled);
 }
 
 std::string chat_client::redacted(std::string message) const {
@@ -132,20 +164,26 @@ void chat_client::count_usage(long prompt_tokens, long completion_tokens) {
 }
 
 std::string chat_client::complete(const chat_request& request, const std::string& operation,
-                                  const run_observer& observer) {
+                                  const run_observer& observer, const std::atomic<bool>* cancelled) {
     chat_request form = adapted(request);
     const auto headers = header_lines();
     int retries = 0;
+    bool waited_for_own_rate_limit = false;  // the shared pause was this request's own wait
     for (;;) {
         const failure_context context{operation, form.model, url_, retries + 1};
         http_reply reply;
         try {
+            if (!std::exchange(waited_for_own_rate_limit, false)) wait_for_shared_pause(cancelled);
+            if (cancelled != nullptr && cancelled->load()) {
+                throw transport_error(transport_failure::cancelled, "the request was cancelled");
+            }
             count_request();
-            reply = http_post(url_, headers, chat_request_body(form), hooks_.limits);
+            reply = http_post(url_, headers, chat_request_body(form), hooks_.limits, cancelled);
         } catch (const transport_error& error) {
-            if (error.kind != transport_failure::other && retries < max_retries) {
+            const bool retryable = error.kind != transport_failure::other && error.kind != transport_failure::cancelled;
+            if (retryable && retries < max_retries) {
                 wait_before_retry(operation, transport_reason(error.kind), backoff_wait(retries, hooks_.jitter()),
-                                  retries + 1, observer);
+                                  retries + 1, observer, cancelled);
                 ++retries;
                 continue;
             }
@@ -168,7 +206,11 @@ std::string chat_client::complete(const chat_request& request, const std::string
         if (!out_of_quota && is_retryable_reply(reply.status, reply.headers) && retries < max_retries) {
             const auto wait = requested_retry_wait(reply.headers, std::chrono::system_clock::now())
                                   .value_or(backoff_wait(retries, hooks_.jitter()));
-            wait_before_retry(operation, status_reason(reply.status), wait, retries + 1, observer);
+            if (reply.status == 429) {
+                pause_everyone_for(wait);
+                waited_for_own_rate_limit = true;
+            }
+            wait_before_retry(operation, status_reason(reply.status), wait, retries + 1, observer, cancelled);
             ++retries;
             continue;
         }

@@ -3,6 +3,7 @@
 // time per call (calls may come from several threads), retries on transient
 // failures, errors a user can act on.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -67,8 +68,11 @@ public:
     // `operation` names the request in errors and notices. Throws
     // pipeline_error with one line: operation, HTTP status, the service's
     // own message; never the API key.
+    // When `cancelled` is given and turns true, the request is abandoned
+    // (also while it waits to retry) with a pipeline_error.
+    // A 429 pauses every request of this client, not just the one that got it.
     std::string complete(const chat_request& request, const std::string& operation,
-                         const run_observer& observer);
+                         const run_observer& observer, const std::atomic<bool>* cancelled = nullptr);
 
     chat_totals totals() const;
 
@@ -83,7 +87,11 @@ private:
     bool adapt_to_refusal(chat_request& form, long status, const service_error& error,
                           const run_observer& observer);
     void wait_before_retry(const std::string& operation, const std::string& reason,
-                           std::chrono::milliseconds wait, int retry, const run_observer& observer);
+                           std::chrono::milliseconds wait, int retry, const run_observer& observer,
+                           const std::atomic<bool>* cancelled);
+    void pause_everyone_for(std::chrono::milliseconds wait);
+    void wait_for_shared_pause(const std::atomic<bool>* cancelled);
+    void wait(std::chrono::milliseconds wait, const std::atomic<bool>* cancelled);
     std::string redacted(std::string message) const;
     void count_request();
     void count_usage(long prompt_tokens, long completion_tokens);
@@ -94,6 +102,8 @@ private:
     mutable std::mutex mutex_;
     chat_totals totals_;
     adaptations adaptations_;
+    // After a 429 no request of this client starts before this moment.
+    std::chrono::steady_clock::time_point paused_until_{};
 };
 
 }  // namespace velloquin

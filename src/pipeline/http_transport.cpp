@@ -70,11 +70,13 @@ struct transfer_state {
     curl_off_t downloaded = 0;
     curl_off_t uploaded = 0;
     bool stalled = false;
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 // Called by libcurl at least about once a second, also while nothing moves.
 int watch_for_stall(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto& state = *static_cast<transfer_state*>(user);
+    if (state.cancelled != nullptr && state.cancelled->load()) return 1;
     const auto now = std::chrono::steady_clock::now();
     if (downloaded != state.downloaded || uploaded != state.uploaded) {
         state.downloaded = downloaded;
@@ -179,7 +181,7 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
             return timeout_error(curl, host, limits);
         case CURLE_ABORTED_BY_CALLBACK:
             if (state.stalled) return stall_error(host, limits);
-            break;
+            return {transport_failure::cancelled, "the request to " + host + " was cancelled"};
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
@@ -201,7 +203,8 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
 }  // namespace
 
 http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines,
-                     const std::string& body, const transfer_limits& limits) {
+                     const std::string& body, const transfer_limits& limits,
+                     const std::atomic<bool>* cancelled) {
     initialize_curl_once();
     const std::string host = host_of(url);
     easy_handle curl(curl_easy_init());
@@ -221,6 +224,7 @@ http_reply http_post(const std::string& url, const std::vector<std::string>& hea
     }
 
     transfer_state state;
+    state.cancelled = cancelled;
     char error_buffer[CURL_ERROR_SIZE] = {};
     configure(curl.get(), url, headers.get(), body, limits, state, error_buffer);
     const CURLcode code = curl_easy_perform(curl.get());

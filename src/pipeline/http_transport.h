@@ -2,6 +2,7 @@
 // One HTTP POST over libcurl, with bounded time, no redirects and TLS
 // verification on.
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <stdexcept>
@@ -22,7 +23,7 @@ struct http_reply {
     std::string body;
 };
 
-enum class transport_failure { connect, timeout, dropped, other };
+enum class transport_failure { connect, timeout, dropped, cancelled, other };
 
 // The request never got a complete HTTP answer. The message names the host,
 // never a header value.
@@ -33,7 +34,9 @@ struct transport_error : std::runtime_error {
 };
 
 // `header_lines` are complete "Name: value" lines. Throws transport_error.
+// When `cancelled` turns true the transfer is abandoned within about a second.
 http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines,
-                     const std::string& body, const transfer_limits& limits);
+                     const std::string& body, const transfer_limits& limits,
+                     const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace velloquin

@@ -17,22 +17,23 @@ std::string join_with_spaces(const std::vector<std::string>& parts) {
 
 }  // namespace
 
+std::string chunk_operation(std::size_t index, std::size_t count) {
+    return "chunk " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
 std::string iterative_summarization(const std::vector<std::string>& chunks,
                                     const std::function<void(double)>& update_progress,
                                     std::size_t total_chunks, const chunk_summarizer& summarize,
                                     std::size_t max_words) {
     std::vector<std::string> summary_parts;
     std::string current_concatenated_summaries;
-    const std::string count = std::to_string(chunks.size());
-
     for (std::size_t index = 0; index < chunks.size(); ++index) {
-        const std::string operation = "chunk " + std::to_string(index + 1) + " of " + count;
-        std::string chunk_summary = summarize(clean_text(chunks[index]), operation);
+        std::string chunk_summary = summarize(clean_text(chunks[index]), chunk_operation(index, chunks.size()));
 
         const std::size_t words_so_far = count_words(current_concatenated_summaries);
         const std::size_t words_chunk_summary = count_words(chunk_summary);
         if (words_so_far + words_chunk_summary > max_words) {
-            summary_parts.push_back(summarize(current_concatenated_summaries, "condensing"));
+            summary_parts.push_back(summarize(current_concatenated_summaries, condensing_operation));
             current_concatenated_summaries = std::move(chunk_summary);
         } else {
             current_concatenated_summaries += ' ';

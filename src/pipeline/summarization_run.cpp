@@ -1,8 +1,10 @@
 #include "summarization_run.h"
 
 #include <filesystem>
+#include <memory>
 #include <thread>
 
+#include "chunk_prefetcher.h"
 #include "output_file.h"
 #include "pdf_text.h"
 #include "pipeline_error.h"
@@ -37,6 +39,36 @@ void refuse_output_over_input(const std::string& input_path, const std::string& 
     }
 }
 
+// With concurrent_requests above 1, chunk requests are sent ahead of the merge
+// and their answers taken in chunk order, so that the merge, the condensing
+// requests, the character-count lines and the progress are exactly those of
+// one request at a time.
+class chunk_summaries {
+public:
+    chunk_summaries(chat_client& client, const std::vector<std::string>& chunks, const run_observer& observer)
+        : client_(client), observer_(observer) {
+        const auto width = static_cast<std::size_t>(client.settings().concurrent_requests);
+        if (width <= 1 || chunks.size() <= 1) return;
+        prefetch_ = std::make_unique<chunk_prefetcher>(
+            chunks.size(), width, [&client, &chunks, &observer](std::size_t index, const std::atomic<bool>& cancelled) {
+                return client.complete(chunk_request(client.settings(), clean_text(chunks[index])),
+                                       chunk_operation(index, chunks.size()), observer, &cancelled);
+            });
+    }
+
+    std::string operator()(const std::string& text, const std::string& operation) {
+        if (!prefetch_ || operation == condensing_operation) return summarize_chunk(client_, text, observer_, operation);
+        notify(observer_.trace, std::to_string(count_code_points(text)));
+        return prefetch_->take(next_chunk_++);
+    }
+
+private:
+    chat_client& client_;
+    const run_observer& observer_;
+    std::unique_ptr<chunk_prefetcher> prefetch_;  // cancels what is in flight when the run ends
+    std::size_t next_chunk_ = 0;
+};
+
 }  // namespace
 
 std::string run_summarization(const std::string& input_path, const std::string& output_path,
@@ -51,12 +83,14 @@ std::string run_summarization(const std::string& input_path, const std::string& 
     const std::vector<std::string> chunks = split_text_into_chunks(pdf.text, options.max_words);
 
     notify(observer.status, status_summarizing);
-    const std::string concatenated_summaries = iterative_summarization(
-        chunks, observer.progress, chunks.size(),
-        [&](const std::string& text, const std::string& operation) {
-            return summarize_chunk(client, text, observer, operation);
-        },
-        options.max_words);
+    std::string concatenated_summaries;
+    {
+        chunk_summaries summaries(client, chunks, observer);
+        concatenated_summaries = iterative_summarization(
+            chunks, observer.progress, chunks.size(),
+            [&summaries](const std::string& text, const std::string& operation) { return summaries(text, operation); },
+            options.max_words);
+    }
 
     std::this_thread::sleep_for(options.final_pause);
 
