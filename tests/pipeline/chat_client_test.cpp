@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <utility>
 
 #include "chat_test_support.h"
 #include "fake_service.h"
@@ -389,6 +392,61 @@ TEST(concurrency, several_threads_share_one_client) {
     const chat_totals totals = client.totals();
     EXPECT_EQ(totals.requests, static_cast<long>(service.request_count()));
     EXPECT_EQ(totals.prompt_tokens, 3 * thread_count);
+}
+
+TEST(concurrency, a_rate_limit_pauses_every_request_of_the_client) {
+    fake_service service([](const recorded_request&, std::size_t index) {
+        if (index == 0) {
+            fake_reply limited = error_reply(429, "Rate limit reached.", "requests", "rate_limit_exceeded");
+            limited.headers.emplace_back("retry-after-ms", "800");
+            return limited;
+        }
+        return completion_reply("fine");
+    });
+    // While the rate-limited request waits, another request of the same
+    // client starts: it must wait out the same pause before it is sent.
+    std::vector<long> waits;
+    chat_client* shared = nullptr;
+    bool second_started = false;
+    client_hooks hooks = recorder().hooks();
+    hooks.sleep = [&](milliseconds wait) {
+        waits.push_back(wait.count());
+        if (!std::exchange(second_started, true)) {
+            EXPECT_EQ(shared->complete(small_request(), "chunk 2 of 2", {}), "fine");
+        }
+    };
+    chat_client client(settings_for(service.base_url()), hooks);
+    shared = &client;
+    EXPECT_EQ(client.complete(small_request(), "chunk 1 of 2", {}), "fine");
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(waits[0], 800);                      // the rate-limited request's own wait
+    EXPECT_GT(waits[1], 700);                      // the other request waits for the same pause
+    EXPECT_LE(waits[1], 800);
+    EXPECT_EQ(service.request_count(), 3u);
+}
+
+TEST(cancellation, abandons_a_request_in_flight_and_a_pending_retry) {
+    fake_service service([](const recorded_request&, std::size_t index) {
+        fake_reply reply = index == 0 ? error_reply(503, "Overloaded.", "server_error") : completion_reply("late");
+        reply.delay = index == 0 ? milliseconds(0) : milliseconds(5000);
+        return reply;
+    });
+    std::atomic<bool> cancelled{false};
+    client_hooks hooks = recorder().hooks();
+    hooks.sleep = [](milliseconds wait) { std::this_thread::sleep_for(wait); };
+    chat_client client(settings_for(service.base_url()), hooks);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(milliseconds(900));
+        cancelled = true;
+    });
+    try {
+        client.complete(small_request(), "chunk 3 of 9", {}, &cancelled);
+        ADD_FAILURE() << "no error";
+    } catch (const pipeline_error& e) {
+        EXPECT_NE(std::string(e.what()).find("cancelled"), std::string::npos) << e.what();
+    }
+    canceller.join();
+    EXPECT_LE(service.request_count(), 2u);
 }
 
 }  // namespace
