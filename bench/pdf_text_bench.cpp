@@ -6,7 +6,12 @@
 //   pdf_text_bench page-ranges PAPER.pdf [THREADS [RUNS]]
 //       times read_pdf_text against page ranges on THREADS threads (one
 //       poppler document each), RUNS times each, alternating, and prints
-//       "pages=N sequential_s=S parallel_s=P identical=yes|no" (medians).
+//       "pages=N sequential_s=S parallel_s=P sequential_cpu_s=C parallel_cpu_s=D
+//       identical=yes|no" (medians; CPU time of the whole process, all threads).
+//   pdf_text_bench chunks PAPER.pdf
+//       prints the number of 1400-word chunks a run makes of the paper.
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,13 +25,14 @@
 
 #include "page_range_text.h"
 #include "pdf_text.h"
-#include "pipeline_error.h"
+#include "text_preparation.h"
 
 namespace {
 
 int usage() {
     std::cerr << "usage: pdf_text_bench extract PAPER.pdf OUT.txt\n"
-                 "       pdf_text_bench page-ranges PAPER.pdf [THREADS [RUNS]]\n";
+                 "       pdf_text_bench page-ranges PAPER.pdf [THREADS [RUNS]]\n"
+                 "       pdf_text_bench chunks PAPER.pdf\n";
     return 2;
 }
 
@@ -42,11 +48,25 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
 template <typename Function>
-double seconds(Function function) {
+timing measure(Function function) {
+    const double cpu_start = process_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     function();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            process_cpu_seconds() - cpu_start};
 }
 
 double median(std::vector<double> values) {
@@ -55,19 +75,23 @@ double median(std::vector<double> values) {
 }
 
 int page_ranges(const std::string& paper, int threads, int runs) {
-    std::vector<double> sequential;
-    std::vector<double> parallel;
+    std::vector<double> sequential, parallel, sequential_cpu, parallel_cpu;
     velloquin::pdf_text_result reference;
     std::string ranged;
     bool identical = true;
     for (int run = 0; run < runs; ++run) {
         // Both include reading the file, as a run does.
-        sequential.push_back(seconds([&] { reference = velloquin::read_pdf_text(paper); }));
-        parallel.push_back(seconds([&] { ranged = velloquin::bench::page_range_text(read_file(paper), threads); }));
+        const timing one = measure([&] { reference = velloquin::read_pdf_text(paper); });
+        const timing many = measure([&] { ranged = velloquin::bench::page_range_text(read_file(paper), threads); });
+        sequential.push_back(one.wall);
+        sequential_cpu.push_back(one.cpu);
+        parallel.push_back(many.wall);
+        parallel_cpu.push_back(many.cpu);
         identical = identical && ranged == reference.text;
     }
-    std::printf("pages=%d sequential_s=%.4f parallel_s=%.4f identical=%s\n", reference.page_count,
-                median(sequential), median(parallel), identical ? "yes" : "no");
+    std::printf("pages=%d sequential_s=%.4f parallel_s=%.4f sequential_cpu_s=%.4f parallel_cpu_s=%.4f identical=%s\n",
+                reference.page_count, median(sequential), median(parallel), median(sequential_cpu),
+                median(parallel_cpu), identical ? "yes" : "no");
     return 0;
 }
 
@@ -77,6 +101,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 3 && args[0] == "extract") return extract(args[1], args[2]);
+        if (args.size() == 2 && args[0] == "chunks") {
+            constexpr std::size_t chunk_words = 1400;
+            const std::string text = velloquin::read_pdf_text(args[1]).text;
+            std::printf("%zu\n", velloquin::split_text_into_chunks(text, chunk_words).size());
+            return 0;
+        }
         if (args.size() >= 2 && args.size() <= 4 && args[0] == "page-ranges") {
             const int threads = args.size() > 2 ? std::atoi(args[2].c_str()) : 2;
             const int runs = args.size() > 3 ? std::atoi(args[3].c_str()) : 3;

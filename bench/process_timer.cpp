@@ -2,11 +2,11 @@
 // resident memory on one line, for bench/run.sh:
 //
 //   process_timer [--stdout FILE] [--stderr FILE] -- COMMAND [ARGS...]
-//   -> wall_s=0.123456 max_rss_kb=20480 status=0
+//   -> wall_s=0.123456 cpu_s=0.120000 max_rss_kb=20480 status=0
 //
 // The command's standard output and error go to /dev/null unless given.
-// Wall time is taken around fork and wait with the monotonic clock; the
-// memory figure is the child's ru_maxrss from wait4.
+// Wall time is taken around fork and wait with the monotonic clock; CPU time
+// (user + system) and the memory figure (ru_maxrss) come from wait4.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("wall_s=%.6f max_rss_kb=%ld status=%d\n", wall, usage.ru_maxrss, code);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    std::printf("wall_s=%.6f cpu_s=%.6f max_rss_kb=%ld status=%d\n", wall, cpu, usage.ru_maxrss, code);
     return 0;
 }

@@ -1,0 +1,287 @@
+#!/usr/bin/env bash
+# bench/run.sh [BUILD_DIR]: builds VelloQuin in Release with the benchmark
+# programs, makes the input papers, runs every measurement and prints one
+# Markdown table: each figure beside its baseline measured in the same run.
+#
+# BUILD_DIR defaults to build-bench at the top of the source tree; papers,
+# raw outputs and logs go to BUILD_DIR/bench-work. Needs the extras of
+# scripts/install-deps.sh --all (libbenchmark-dev, poppler-utils, groff,
+# fonts-urw-base35, libgs10-common, time, xvfb, xauth, libxcb-damage0-dev).
+#
+# Environment: BENCH_DELAY_MS (service delay of the overhead run, default
+# 1000), BENCH_OVERHEAD_RUNS (default 3), BENCH_WINDOW_RUNS (default 9).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(realpath -m "${1:-$root/build-bench}")
+work=$build/bench-work
+bin=$build/bin
+logs=$work/logs
+delay_ms=${BENCH_DELAY_MS:-1000}
+overhead_runs=${BENCH_OVERHEAD_RUNS:-3}
+window_runs=${BENCH_WINDOW_RUNS:-9}
+small_delay_ms=5
+mkdir -p "$work/papers" "$logs"
+started=$SECONDS
+
+note() { printf '[bench %3ds] %s\n' $((SECONDS - started)) "$*" >&2; }
+die() { note "error: $*"; exit 1; }
+
+# ---------------------------------------------------------------- tools ----
+need() { command -v "$1" > /dev/null || die "$1 not found: run scripts/install-deps.sh --all ($2)"; }
+need cmake cmake
+need pdftotext poppler-utils
+need groff groff
+need xvfb-run xvfb
+[[ -x /usr/bin/time ]] || die "/usr/bin/time not found: run scripts/install-deps.sh --all (time)"
+echo | groff -Tpdf > /dev/null 2>&1 || die "groff cannot write PDF: install the groff package"
+
+# ---------------------------------------------------------------- build ----
+note "building Release in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLOQUIN_BENCH=ON -DBUILD_TESTING=ON \
+  -DVELLOQUIN_BUILD_WINDOW=ON -DVELLOQUIN_SANITIZE=OFF > "$logs/configure.log" 2>&1 ||
+  { tail -20 "$logs/configure.log" >&2; die "configure failed"; }
+cmake --build "$build" -j2 --target text_bench pdf_text_bench paper_source process_timer \
+  velloquin-cli velloquin-fake-service VelloQuin bare_window first_paint_probe > "$logs/build.log" 2>&1 ||
+  { grep -E 'error|Error' "$logs/build.log" | head -20 >&2; die "build failed"; }
+
+# -------------------------------------------------------------- helpers ----
+rows=()
+row() { rows+=("| $1 | $2 | $3 | $4 | $5 | $6 |"); }
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+# Median of the numbers on standard input, one per line.
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# field NAME LINE: the value of NAME=value in LINE.
+field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<< "$2"; }
+yes_no() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo no; fi; }
+
+# paper NAME PAGES SEED: makes papers/NAME.pdf once (the source is reproducible).
+paper() {
+  local pdf=$work/papers/$1.pdf
+  if [[ ! -s "$pdf" || "$pdf" -ot "$bin/paper_source" ]]; then
+    "$bin/paper_source" --pages "$2" --seed "$3" | groff -k -t -ms -Tpdf -P-e > "$pdf.tmp" 2>> "$logs/groff.log"
+    mv "$pdf.tmp" "$pdf"
+  fi
+  echo "$pdf"
+}
+pages_of() { pdfinfo "$1" | awk '/^Pages:/ { print $2 }'; }
+
+# Fake services started here, ended on exit by their ids.
+service_pids=()
+stop_services() { for pid in "${service_pids[@]}"; do kill "$pid" 2> /dev/null || true; done; }
+trap stop_services EXIT
+
+# start_service DELAY_MS CONFIG [EXTRA_INI_LINE]: starts velloquin-fake-service
+# and writes a config.ini that points velloquin-cli at it.
+start_service() {
+  local out=$logs/service-$1-$RANDOM.out
+  "$bin/velloquin-fake-service" --delay-ms "$1" > "$out" 2>&1 &
+  service_pids+=($!)
+  local url=""
+  for _ in $(seq 100); do
+    url=$(sed -n 's/^listening on \(http[^ ]*\)$/\1/p' "$out")
+    [[ -n "$url" ]] && break
+    sleep 0.05
+  done
+  [[ -n "$url" ]] || die "velloquin-fake-service did not start (see $out)"
+  printf '[openai]\napi_key = bench-key\nbase_url = %s\n%s\n' "$url" "${3:-}" > "$2"
+}
+
+# run_cli CONFIG PAPER NAME: one run of velloquin-cli; prints the process_timer line.
+run_cli() {
+  "$bin/process_timer" --stderr "$logs/$3.err" -- "$bin/velloquin-cli" --config "$1" "$2"
+}
+# Requests of a finished run: its length lines (one per chunk or condensing
+# request) plus the final request.
+requests_of() { echo $(($(grep -cE '^[0-9]+$' "$logs/$1.err" || true) + 1)); }
+
+# ----------------------------------------------------------- 1. text ------
+note "text preparation on 10 MB (Google Benchmark)"
+"$bin/text_bench" --benchmark_format=csv --benchmark_repetitions=3 --benchmark_min_time=0.3 \
+  --benchmark_report_aggregates_only=true > "$logs/text_bench.csv" 2> "$logs/text_bench.err" ||
+  { cat "$logs/text_bench.err" >&2; die "text_bench failed"; }
+# bytes_per_second of a benchmark's median, in MB/s (10^6 bytes).
+rate() { awk -F, -v name="\"$1_median\"" '$1 == name { printf "%.0f", $6 / 1e6 }' "$logs/text_bench.csv"; }
+for f in split_text_into_chunks count_words clean_text; do
+  ours=$(rate "$f")
+  naive=$(rate "naive_$f")
+  row "\`$f\`, 10 MB text" "$ours MB/s" "naive per-character: $naive MB/s" "$(calc '%.1f×' "$ours / $naive")" \
+    "≥ 500 MB/s" "$(yes_no "$ours >= 500")"
+done
+
+# ------------------------------------------------------------ 2. papers ----
+note "making papers"
+set_pdfs=()
+set_pages=(10 14 18 22 26 30 35 40)
+for i in "${!set_pages[@]}"; do set_pdfs+=("$(paper "set-${set_pages[$i]}" "${set_pages[$i]}" $((i + 1)))"); done
+paper30=$work/papers/set-30.pdf
+big_pdfs=()
+for p in 250 500 1000; do big_pdfs+=("$(paper "big-$p" "$p" "$p")"); done
+paper23=$(paper chunks-23 50 23)
+
+# --------------------------------------------------- 3. PDF extraction ----
+# extract_times PDF RUNS: medians of RUNS alternating runs of ours and
+# pdftotext: "ours_wall theirs_wall ours_cpu theirs_cpu" in seconds.
+extract_times() {
+  local ours=() theirs=() ours_cpu=() theirs_cpu=() line
+  for ((r = 0; r < $2; r++)); do
+    line=$("$bin/process_timer" -- "$bin/pdf_text_bench" extract "$1" "$work/ours.txt")
+    [[ $(field status "$line") == 0 ]] || die "pdf_text_bench failed on $1"
+    ours+=("$(field wall_s "$line")")
+    ours_cpu+=("$(field cpu_s "$line")")
+    line=$("$bin/process_timer" -- pdftotext "$1" "$work/theirs.txt")
+    [[ $(field status "$line") == 0 ]] || die "pdftotext failed on $1"
+    theirs+=("$(field wall_s "$line")")
+    theirs_cpu+=("$(field cpu_s "$line")")
+  done
+  echo "$(printf '%s\n' "${ours[@]}" | median) $(printf '%s\n' "${theirs[@]}" | median)" \
+    "$(printf '%s\n' "${ours_cpu[@]}" | median) $(printf '%s\n' "${theirs_cpu[@]}" | median)"
+}
+# Same words in the same order as pdftotext?
+same_words() {
+  cmp -s <(tr -s '[:space:]' '\n' < "$work/ours.txt") <(tr -s '[:space:]' '\n' < "$work/theirs.txt")
+}
+: > "$logs/extraction.txt"
+: > "$logs/page-ranges.txt"
+
+note "PDF text extraction: ${#set_pdfs[@]} papers, ours against pdftotext"
+ratios=() cpu_ratios=() ours_all=() theirs_all=() same=0
+for pdf in "${set_pdfs[@]}"; do
+  read -r ours theirs ours_cpu theirs_cpu <<< "$(extract_times "$pdf" 5)"
+  same_words && same=$((same + 1))
+  echo "$(basename "$pdf") pages=$(pages_of "$pdf") ours_s=$ours pdftotext_s=$theirs ours_cpu_s=$ours_cpu pdftotext_cpu_s=$theirs_cpu" >> "$logs/extraction.txt"
+  ratios+=("$(calc '%.4f' "$ours / $theirs")")
+  cpu_ratios+=("$(calc '%.4f' "$ours_cpu / $theirs_cpu")")
+  ours_all+=("$ours")
+  theirs_all+=("$theirs")
+done
+ratio=$(printf '%s\n' "${ratios[@]}" | median)
+cpu_ratio=$(printf '%s\n' "${cpu_ratios[@]}" | median)
+row "PDF text, whole process, ${#set_pdfs[@]} papers of 10–40 pp: median of per-paper ratios (same words as pdftotext in $same/${#set_pdfs[@]})" \
+  "$(calc '%.0f ms' "$(printf '%s\n' "${ours_all[@]}" | median) * 1000") (median paper)" \
+  "pdftotext: $(calc '%.0f ms' "$(printf '%s\n' "${theirs_all[@]}" | median) * 1000")" \
+  "$(calc '%.2f×' "$ratio") (CPU $(calc '%.2f×' "$cpu_ratio"))" "≤ 1.0×" "$(yes_no "$ratio <= 1.0")"
+for pdf in "${big_pdfs[@]}"; do
+  pages=$(pages_of "$pdf")
+  runs=3
+  ((pages > 600)) && runs=1
+  note "PDF text extraction: $pages pages, $runs run(s)"
+  read -r ours theirs ours_cpu theirs_cpu <<< "$(extract_times "$pdf" "$runs")"
+  echo "$(basename "$pdf") pages=$pages ours_s=$ours pdftotext_s=$theirs ours_cpu_s=$ours_cpu pdftotext_cpu_s=$theirs_cpu" >> "$logs/extraction.txt"
+  r=$(calc '%.4f' "$ours / $theirs")
+  row "PDF text, whole process, $pages pp" "$(calc '%.2f s' "$ours")" "pdftotext: $(calc '%.2f s' "$theirs")" \
+    "$(calc '%.2f×' "$r") (CPU $(calc '%.2f×' "$ours_cpu / $theirs_cpu"))" "≤ 1.0×" "$(yes_no "$r <= 1.0")"
+done
+
+note "page ranges on 2 threads, one poppler document each"
+for pdf in "${big_pdfs[@]}"; do
+  line=$("$bin/pdf_text_bench" page-ranges "$pdf" 2 1)
+  echo "$(basename "$pdf") $line" >> "$logs/page-ranges.txt"
+  seq_s=$(field sequential_s "$line")
+  par_s=$(field parallel_s "$line")
+  seq_cpu=$(field sequential_cpu_s "$line")
+  par_cpu=$(field parallel_cpu_s "$line")
+  identical=$(field identical "$line")
+  r=$(calc '%.4f' "$par_s / $seq_s")
+  row "PDF text in 2 page ranges on 2 threads, $(field pages "$line") pp (in process; report only)" \
+    "$(calc '%.2f s' "$par_s") (CPU $(calc '%.2f s' "$par_cpu"))" \
+    "one thread (\`read_pdf_text\`): $(calc '%.2f s' "$seq_s") (CPU $(calc '%.2f s' "$seq_cpu"))" \
+    "$(calc '%.2f×' "$r")" "identical and faster" "identical: $identical, faster: $(yes_no "$r < 0.9")"
+done
+
+# ------------------------------------------------ 4. program overhead ----
+note "velloquin-cli overhead: $(pages_of "$paper30") pages, ${delay_ms} ms service delay, $overhead_runs runs"
+start_service "$delay_ms" "$work/overhead.ini"
+overheads=() walls=() services=()
+for ((r = 0; r < overhead_runs; r++)); do
+  line=$(run_cli "$work/overhead.ini" "$paper30" "overhead-$r")
+  [[ $(field status "$line") == 0 ]] || die "velloquin-cli failed (see $logs/overhead-$r.err)"
+  wall=$(field wall_s "$line")
+  # What the run has to wait for: every request's delay and the 0.5 s pause.
+  service=$(calc '%.3f' "$(requests_of "overhead-$r") * $delay_ms / 1000 + 0.5")
+  overheads+=("$(calc '%.4f' "($wall - $service) / $wall * 100")")
+  walls+=("$wall")
+  services+=("$service")
+  echo "run $r: wall_s=$wall requests=$(requests_of "overhead-$r") service_and_pause_s=$service" >> "$logs/overhead.txt"
+done
+overhead=$(printf '%s\n' "${overheads[@]}" | median)
+wall=$(printf '%s\n' "${walls[@]}" | median)
+service=$(printf '%s\n' "${services[@]}" | median)
+row "\`velloquin-cli\` overhead, $(pages_of "$paper30") pp, $(requests_of overhead-0) requests at ${delay_ms} ms: (wall − service − pause) / wall" \
+  "$(calc '%.2f %%' "$overhead") (wall $(calc '%.2f s' "$wall"))" "service + 0.5 s pause: $(calc '%.2f s' "$service")" \
+  "$(calc '%.3f×' "$wall / $service")" "≤ 2 %" "$(yes_no "$overhead <= 2")"
+
+note "velloquin-cli at 250/500/1000 pages, ${small_delay_ms} ms service delay"
+start_service "$small_delay_ms" "$work/scaling.ini"
+scale_pages=() scale_time=() scale_rss=()
+for pdf in "${big_pdfs[@]}"; do
+  name=scaling-$(basename "$pdf" .pdf)
+  /usr/bin/time -f '%e %M' -o "$logs/$name.time" "$bin/velloquin-cli" --config "$work/scaling.ini" "$pdf" \
+    > /dev/null 2> "$logs/$name.err" || die "velloquin-cli failed on $pdf (see $logs/$name.err)"
+  read -r t rss < "$logs/$name.time"
+  scale_pages+=("$(pages_of "$pdf")")
+  scale_time+=("$t")
+  scale_rss+=("$rss")
+done
+for i in "${!scale_pages[@]}"; do
+  p=${scale_pages[$i]}
+  # Linear prediction from the smallest run.
+  t_lin=$(calc '%.3f' "${scale_time[0]} * $p / ${scale_pages[0]}")
+  m_lin=$(calc '%.1f' "${scale_rss[0]} / 1024 * $p / ${scale_pages[0]}")
+  r=$(calc '%.4f' "${scale_time[$i]} / $t_lin")
+  row "\`velloquin-cli\` run time, $p pp, ${small_delay_ms} ms delay" "$(calc '%.2f s' "${scale_time[$i]}")" \
+    "linear from ${scale_pages[0]} pp: $(calc '%.2f s' "$t_lin")" "$(calc '%.2f×' "$r")" "linear (≤ 1.2×)" \
+    "$(yes_no "$r <= 1.2")"
+  m=$(calc '%.1f' "${scale_rss[$i]} / 1024")
+  goal="not above linear"
+  met=$(yes_no "$m <= $m_lin * 1.05")
+  if ((i == ${#scale_pages[@]} - 1)); then
+    goal="≤ 200 MB, not above linear"
+    met=$(yes_no "$m <= 200 && $m <= $m_lin * 1.05")
+  fi
+  row "\`velloquin-cli\` peak RSS (GNU time), $p pp" "$m MB" "linear from ${scale_pages[0]} pp: $m_lin MB" \
+    "$(calc '%.2f×' "$m / $m_lin")" "$goal" "$met"
+done
+
+# ------------------------------------------------- 5. concurrent chunks ----
+chunks=$("$bin/pdf_text_bench" chunks "$paper23")
+note "concurrent_requests 1 and 4: $chunks chunks, 1000 ms service delay"
+start_service 1000 "$work/sequential.ini" "concurrent_requests = 1"
+start_service 1000 "$work/concurrent.ini" "concurrent_requests = 4"
+seq_line=$(run_cli "$work/sequential.ini" "$paper23" concurrent-1)
+con_line=$(run_cli "$work/concurrent.ini" "$paper23" concurrent-4)
+if [[ $(field status "$seq_line") == 0 && $(field status "$con_line") == 0 ]]; then
+  seq_s=$(field wall_s "$seq_line")
+  con_s=$(field wall_s "$con_line")
+  r=$(calc '%.4f' "$con_s / $seq_s")
+  row "\`concurrent_requests = 4\`, $chunks chunks, 1 s delay: wall time" "$(calc '%.2f s' "$con_s")" \
+    "\`concurrent_requests = 1\`: $(calc '%.2f s' "$seq_s")" "$(calc '%.2f×' "$r")" "≤ 0.4×" "$(yes_no "$r <= 0.4")"
+else
+  row "\`concurrent_requests = 4\`, $chunks chunks, 1 s delay" "not available" "" "" "≤ 0.4×" \
+    "no ($(tail -1 "$logs/concurrent-4.err"))"
+fi
+
+# ------------------------------------------------------------ 6. window ----
+note "window: first paint and idle memory, $window_runs starts each under Xvfb"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$root/bench/window_runs.sh" "$bin" "$work" "$window_runs" \
+  > "$logs/window.txt" 2>> "$logs/window.err" || die "window runs failed (see $logs/window.err)"
+window_median() { grep "^$1 " "$logs/window.txt" | sed -n "s/.*$2=\\([^ ]*\\).*/\\1/p" | median; }
+bare_ms=$(window_median bare first_paint_ms)
+vq_ms=$(window_median velloquin first_paint_ms)
+libs_ms=$(window_median bare_libs first_paint_ms)
+bare_kb=$(window_median bare idle_rss_kb)
+vq_kb=$(window_median velloquin idle_rss_kb)
+r=$(calc '%.4f' "$vq_ms / $bare_ms")
+row "\`VelloQuin\` start to first painted window (median of $window_runs)" "$(calc '%.0f ms' "$vq_ms")" \
+  "bare Qt window: $(calc '%.0f ms' "$bare_ms")" "$(calc '%.2f×' "$r")" "≤ 1.3×" "$(yes_no "$r <= 1.3")"
+row "(context) bare Qt window with VelloQuin's other libraries (libcurl, poppler-cpp) preloaded" \
+  "$(calc '%.0f ms' "$libs_ms")" "bare Qt window: $(calc '%.0f ms' "$bare_ms")" "$(calc '%.2f×' "$libs_ms / $bare_ms")" "—" "—"
+vq_mb=$(calc '%.1f' "$vq_kb / 1024")
+row "\`VelloQuin\` resident memory when idle" "$vq_mb MB" "bare Qt window: $(calc '%.1f MB' "$bare_kb / 1024")" \
+  "$(calc '%.2f×' "$vq_kb / $bare_kb")" "≤ 80 MB" "$(yes_no "$vq_mb <= 80")"
+
+# ------------------------------------------------------------- table ------
+note "done; raw figures in $logs"
+echo "| figure | value | baseline | ratio | goal | met? |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
