@@ -24,7 +24,10 @@ file_dialog platform_file_dialog() {
         dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setNameFilters(request.name_filters);
         if (!request.default_suffix.isEmpty()) dialog.setDefaultSuffix(request.default_suffix);
-        if (dialog.exec() != QDialog::Accepted) return QString();
+        const int result = dialog.exec();
+        // Back to the window, also on a display without a window manager.
+        if (parent) parent->activateWindow();
+        if (result != QDialog::Accepted) return QString();
         const QStringList chosen = dialog.selectedFiles();
         return chosen.isEmpty() ? QString() : chosen.front();
     };

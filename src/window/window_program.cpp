@@ -52,6 +52,8 @@ int run_window_program(int& argc, char** argv) {
     run_context context{*inputs->client, console, {}, end_program_now(console)};
     connect_window_commands(*window, platform_file_dialog(), context);
     window->root->show();
+    // Take the keyboard at start, also on a display without a window manager.
+    window->root->activateWindow();
     return QApplication::exec();
 }
 
