@@ -23,7 +23,7 @@ QPushButton* make_button(QWidget& root, const char* name, const QString& text, c
     auto* button = new QPushButton(text, &root);
     button->setObjectName(QLatin1String(name));
     button->setStyleSheet(style);
-    button->setAutoDefault(false);
+    button->setAutoDefault(true);  // Return presses the focused button, as Space does
     return button;
 }
 

@@ -1,0 +1,78 @@
+#include "window_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <sstream>
+
+#include "window_test_support.h"
+
+namespace velloquin {
+namespace {
+
+using testing::make_shown_window;
+using testing::scripted_dialog;
+
+// A window wired as the program wires it. Its client points at a port where
+// nothing listens: the only run these tests start fails before any request.
+class WindowCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window->root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->root.get()));
+    }
+    static service_settings nowhere() {
+        service_settings settings;
+        settings.api_key = "sk-unused";
+        settings.base_url = "http://127.0.0.1:9/v1";
+        return settings;
+    }
+
+    std::unique_ptr<main_window> window = make_shown_window();
+    scripted_dialog dialog{{QStringLiteral("/p/paper.pdf"), QStringLiteral("/p/essay.txt")}, {}};
+    std::ostringstream out, err;
+    window_console console{out, err, {}};
+    chat_client client{nowhere()};
+    run_context context{client, console, {}, {}};
+};
+
+TEST_F(WindowCommands, ShortcutsRunTheButtonsCommands) {
+    connect_window_commands(*window, dialog.dialog(), context);
+    QTest::keyClick(window->root.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->file_path_var.isEmpty(); }, 5000));
+    EXPECT_EQ(window->file_path_var, "/p/paper.pdf");
+    EXPECT_FALSE(dialog.requests.at(0).save);
+
+    QTest::keyClick(window->root.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->output_file_path_var.isEmpty(); }, 5000));
+    EXPECT_EQ(window->output_file_path_var, "/p/essay.txt");
+    EXPECT_TRUE(dialog.requests.at(1).save);
+
+    QTest::keyClick(window->root.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->status_var.startsWith("Status: Error: "); }, 5000));
+    EXPECT_NE(err.str().find("/p/paper.pdf"), std::string::npos) << err.str();
+}
+
+TEST_F(WindowCommands, TabMovesThroughTheButtonsAndTheSummaryArea) {
+    connect_window_commands(*window, dialog.dialog(), context);
+    window->load_button->setFocus();
+    const std::vector<QWidget*> order = {window->summary_button, window->summarize_button, window->summary_output,
+                                         window->load_button};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+    }
+}
+
+TEST_F(WindowCommands, ReturnOrSpacePressesTheFocusedButton) {
+    connect_window_commands(*window, dialog.dialog(), context);
+    window->load_button->setFocus();
+    QTest::keyClick(window->load_button, Qt::Key_Return);
+    EXPECT_EQ(window->file_path_var, "/p/paper.pdf");
+    window->summary_button->setFocus();
+    QTest::keyClick(window->summary_button, Qt::Key_Space);
+    EXPECT_EQ(window->output_file_path_var, "/p/essay.txt");
+}
+
+}  // namespace
+}  // namespace velloquin
