@@ -39,7 +39,7 @@ echo | groff -Tpdf > /dev/null 2>&1 || die "groff cannot write PDF: install the 
 # ---------------------------------------------------------------- build ----
 note "building Release in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLOQUIN_BENCH=ON -DBUILD_TESTING=ON \
-  -DVELLOQUIN_BUILD_WINDOW=ON -DVELLOQUIN_SANITIZE=OFF > "$logs/configure.log" 2>&1 ||
+  -DVELLOQUIN_BUILD_WINDOW=ON -DVELLOQUIN_SANITIZE=OFF -DVELLOQUIN_WERROR=OFF > "$logs/configure.log" 2>&1 ||
   { tail -20 "$logs/configure.log" >&2; die "configure failed"; }
 cmake --build "$build" -j2 --target text_bench pdf_text_bench paper_source process_timer \
   velloquin-cli velloquin-fake-service VelloQuin bare_window first_paint_probe > "$logs/build.log" 2>&1 ||
