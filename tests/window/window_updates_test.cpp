@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "file_selection.h"
@@ -79,6 +80,20 @@ TEST(SetStatus, ShowsTheTextAndDrawsItAtOnce) {
     EXPECT_EQ(painted.values().back(), longer);
     // Laid out for the longer text before it was drawn.
     EXPECT_GE(window->status_label->width(), window->status_label->sizeHint().width());
+}
+
+TEST(SetStatus, WrapsAVeryLongTextInsteadOfWideningTheWindow) {
+    const auto window = make_shown_window();
+    const int width = window->root->width();
+    const QString text = QStringLiteral("Status: Error: chunk 1 of 3: HTTP 400: ") + QString(300, QLatin1Char('x')).replace(
+        QRegularExpression("(x{9})"), "\\1 ") + QStringLiteral(" check api_key in section [openai] of config.ini");
+    set_status(*window, text);
+    EXPECT_EQ(window->status_label->text(), text);
+    EXPECT_EQ(window->root->width(), width);
+    EXPECT_LE(window->status_label->width(), window->summary_output->width());
+    EXPECT_GT(window->status_label->height(), 2 * window->status_label->fontMetrics().height());
+    EXPECT_TRUE(window->root->rect().contains(window->status_label->geometry())) << "part of the text is cut off";
+    EXPECT_TRUE(window->root->rect().contains(window->progress_bar_widget->geometry()));
 }
 
 }  // namespace
