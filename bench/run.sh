@@ -41,7 +41,7 @@ note "building Release in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLOQUIN_BENCH=ON -DBUILD_TESTING=ON \
   -DVELLOQUIN_BUILD_WINDOW=ON -DVELLOQUIN_SANITIZE=OFF -DVELLOQUIN_WERROR=OFF > "$logs/configure.log" 2>&1 ||
   { tail -20 "$logs/configure.log" >&2; die "configure failed"; }
-cmake --build "$build" -j2 --target text_bench pdf_text_bench paper_source process_timer \
+cmake --build "$build" -j2 --target text_bench pdf_text_bench paper_source html_paper_pdf process_timer \
   velloquin-cli velloquin-fake-service VelloQuin bare_window first_paint_probe > "$logs/build.log" 2>&1 ||
   { grep -E 'error|Error' "$logs/build.log" | head -20 >&2; die "build failed"; }
 
@@ -60,6 +60,17 @@ paper() {
   local pdf=$work/papers/$1.pdf
   if [[ ! -s "$pdf" || "$pdf" -ot "$bin/paper_source" ]]; then
     "$bin/paper_source" --pages "$2" --seed "$3" | groff -k -t -ms -Tpdf -P-e > "$pdf.tmp" 2>> "$logs/groff.log"
+    mv "$pdf.tmp" "$pdf"
+  fi
+  echo "$pdf"
+}
+# qt_paper NAME PAGES SEED: the same kind of paper typeset by Qt's PDF writer
+# (one column, TrueType fonts); PAGES is in groff's two-column pages.
+qt_paper() {
+  local pdf=$work/papers/$1.pdf
+  if [[ ! -s "$pdf" || "$pdf" -ot "$bin/paper_source" ]]; then
+    "$bin/paper_source" --pages "$2" --seed "$3" --html |
+      QT_QPA_PLATFORM=offscreen "$bin/html_paper_pdf" "$pdf.tmp" 2>> "$logs/qt-paper.log"
     mv "$pdf.tmp" "$pdf"
   fi
   echo "$pdf"
@@ -114,6 +125,7 @@ note "making papers"
 set_pdfs=()
 set_pages=(10 14 18 22 26 30 35 40)
 for i in "${!set_pages[@]}"; do set_pdfs+=("$(paper "set-${set_pages[$i]}" "${set_pages[$i]}" $((i + 1)))"); done
+for p in 6 12 20; do set_pdfs+=("$(qt_paper "qt-$p" "$p" $((p + 100)))"); done
 paper30=$work/papers/set-30.pdf
 big_pdfs=()
 for p in 250 500 1000; do big_pdfs+=("$(paper "big-$p" "$p" "$p")"); done
@@ -145,8 +157,9 @@ same_words() {
 : > "$logs/page-ranges.txt"
 
 note "PDF text extraction: ${#set_pdfs[@]} papers, ours against pdftotext"
-ratios=() cpu_ratios=() ours_all=() theirs_all=() same=0
+ratios=() cpu_ratios=() ours_all=() theirs_all=() set_page_counts=() same=0
 for pdf in "${set_pdfs[@]}"; do
+  set_page_counts+=("$(pages_of "$pdf")")
   read -r ours theirs ours_cpu theirs_cpu <<< "$(extract_times "$pdf" 5)"
   same_words && same=$((same + 1))
   echo "$(basename "$pdf") pages=$(pages_of "$pdf") ours_s=$ours pdftotext_s=$theirs ours_cpu_s=$ours_cpu pdftotext_cpu_s=$theirs_cpu" >> "$logs/extraction.txt"
@@ -157,7 +170,9 @@ for pdf in "${set_pdfs[@]}"; do
 done
 ratio=$(printf '%s\n' "${ratios[@]}" | median)
 cpu_ratio=$(printf '%s\n' "${cpu_ratios[@]}" | median)
-row "PDF text, whole process, ${#set_pdfs[@]} papers of 10–40 pp: median of per-paper ratios (same words as pdftotext in $same/${#set_pdfs[@]})" \
+least=$(printf '%s\n' "${set_page_counts[@]}" | sort -n | head -1)
+most=$(printf '%s\n' "${set_page_counts[@]}" | sort -n | tail -1)
+row "PDF text, whole process, ${#set_pdfs[@]} papers of $least–$most pp (groff 2-column and Qt 1-column): median of per-paper ratios (same words as pdftotext in $same/${#set_pdfs[@]})" \
   "$(calc '%.0f ms' "$(printf '%s\n' "${ours_all[@]}" | median) * 1000") (median paper)" \
   "pdftotext: $(calc '%.0f ms' "$(printf '%s\n' "${theirs_all[@]}" | median) * 1000")" \
   "$(calc '%.2f×' "$ratio") (CPU $(calc '%.2f×' "$cpu_ratio"))" "≤ 1.0×" "$(yes_no "$ratio <= 1.0")"
