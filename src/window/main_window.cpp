@@ -101,10 +101,7 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
     // The status line.
     window->status_var = QString::fromUtf8(status_idle);
     window->status_label = make_plain_label(root, "status_label", window->status_var, colour::green);
-    // A long error from the service wraps onto more lines instead of making
-    // the window wider than the summary area.
-    window->status_label->setWordWrap(true);
-    window->status_label->setAlignment(Qt::AlignCenter);
+    window->status_label->setAlignment(Qt::AlignCenter);  // the lines of a long status
     place_in_grid(*grid, *window->status_label, {.row = 5, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
 
     // "Load PDF".

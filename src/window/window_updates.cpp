@@ -1,6 +1,7 @@
 #include "window_updates.h"
 
 #include <QLayout>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -12,9 +13,29 @@ void update_progress(double progress, QProgressBar& progress_bar_widget) {
     progress_bar_widget.repaint();
 }
 
+QString wrapped_to_width(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '))) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines.push_back(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 void set_status(main_window& window, const QString& text) {
     window.status_var = text;
-    window.status_label->setText(text);
+    // A long error from the service goes onto more lines rather than making
+    // the window wider than the summary area.
+    QLabel& label = *window.status_label;
+    label.setText(wrapped_to_width(text, label.fontMetrics(), window.summary_output->width()));
     if (QLayout* layout = window.root->layout()) layout->activate();
     window.root->repaint();
 }

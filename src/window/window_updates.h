@@ -3,6 +3,7 @@
 // changed and drawn at once, before the caller goes on. Neither handles any
 // input event.
 
+#include <QFontMetrics>
 #include <QProgressBar>
 #include <QString>
 
@@ -14,8 +15,13 @@ namespace velloquin {
 // and redraws it.
 void update_progress(double progress, QProgressBar& progress_bar_widget);
 
-// Sets status_var, shows it in status_label, lays the window out again if the
-// text needs it and redraws.
+// Sets status_var, shows it in status_label (on more lines when it is wider
+// than the summary area), lays the window out again if the text needs it and
+// redraws.
 void set_status(main_window& window, const QString& text);
+
+// `text` broken at spaces into lines no wider than `width` where it can be (a
+// single word wider than `width` keeps a line to itself).
+QString wrapped_to_width(const QString& text, const QFontMetrics& metrics, int width);
 
 }  // namespace velloquin

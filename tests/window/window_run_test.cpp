@@ -155,7 +155,7 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
     EXPECT_EQ(shown[shown.size() - 2], c.last_step);
     EXPECT_THAT(window->status_var.toStdString(), StartsWith("Status: Error: "));
     EXPECT_THAT(window->status_var.toStdString(), HasSubstr(c.cause));
-    EXPECT_EQ(window->status_label->text(), window->status_var);
+    EXPECT_EQ(window->status_label->text().replace('\n', ' '), window->status_var);
     const std::vector<std::string> errors = lines_of(err.str());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], StartsWith("VelloQuin: error: "));

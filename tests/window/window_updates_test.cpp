@@ -14,6 +14,7 @@ namespace {
 
 using testing::make_shown_window;
 using testing::paint_recorder;
+using testing::test_application;
 
 // The share of the bar's inside drawn in green, along its middle row.
 double green_share(QProgressBar& bar) {
@@ -88,12 +89,42 @@ TEST(SetStatus, WrapsAVeryLongTextInsteadOfWideningTheWindow) {
     const QString text = QStringLiteral("Status: Error: chunk 1 of 3: HTTP 400: ") + QString(300, QLatin1Char('x')).replace(
         QRegularExpression("(x{9})"), "\\1 ") + QStringLiteral(" check api_key in section [openai] of config.ini");
     set_status(*window, text);
-    EXPECT_EQ(window->status_label->text(), text);
+    EXPECT_EQ(window->status_var, text);
+    EXPECT_EQ(window->status_label->text().replace('\n', ' '), text) << "every word is shown";
     EXPECT_EQ(window->root->width(), width);
     EXPECT_LE(window->status_label->width(), window->summary_output->width());
     EXPECT_GT(window->status_label->height(), 2 * window->status_label->fontMetrics().height());
     EXPECT_TRUE(window->root->rect().contains(window->status_label->geometry())) << "part of the text is cut off";
     EXPECT_TRUE(window->root->rect().contains(window->progress_bar_widget->geometry()));
+}
+
+TEST(SetStatus, ShortTextsStayOnOneLine) {
+    const auto window = make_shown_window();
+    for (const char* text : {"Status: Summarizing...", "Status: Finalizing.  This may take just a moment...",
+                             "Status: Summarizing... (rate limited, retrying in 20 s)"}) {
+        set_status(*window, QString::fromUtf8(text));
+        EXPECT_EQ(window->status_label->text(), text);
+        EXPECT_EQ(window->status_label->height(), window->status_label->sizeHint().height()) << text;
+    }
+}
+
+TEST(WrappedToWidth, BreaksAtSpacesWithinTheWidth) {
+    test_application();
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(QStringLiteral("aaaa bbbb"));
+    struct wrap_case {
+        const char* text;
+        const char* expected;
+    };
+    const std::vector<wrap_case> cases = {
+        {"aaaa bbbb", "aaaa bbbb"},
+        {"aaaa bbbb cccc", "aaaa bbbb\ncccc"},
+        {"aaaa bbbb cccc dddd e", "aaaa bbbb\ncccc dddd\ne"},
+        {"aaaaaaaaaaaaaaaaaaaa bb", "aaaaaaaaaaaaaaaaaaaa\nbb"},
+    };
+    for (const wrap_case& c : cases) {
+        EXPECT_EQ(wrapped_to_width(QString::fromUtf8(c.text), metrics, width), c.expected) << c.text;
+    }
 }
 
 }  // namespace
