@@ -100,11 +100,11 @@ start_service() {
 
 # run_cli CONFIG PAPER NAME: one run of velloquin-cli; prints the process_timer line.
 run_cli() {
-  "$bin/process_timer" --stderr "$logs/$3.err" -- "$bin/velloquin-cli" --config "$1" "$2"
+  "$bin/process_timer" --stdout "$logs/$3.out" --stderr "$logs/$3.err" -- "$bin/velloquin-cli" --config "$1" "$2"
 }
 # Requests of a finished run: its length lines (one per chunk or condensing
-# request) plus the final request.
-requests_of() { echo $(($(grep -cE '^[0-9]+$' "$logs/$1.err" || true) + 1)); }
+# request, on either output) plus the final request.
+requests_of() { echo $(($(cat "$logs/$1.out" "$logs/$1.err" | grep -cE '^[0-9]+$' || true) + 1)); }
 
 # ----------------------------------------------------------- 1. text ------
 note "text preparation on 10 MB (Google Benchmark)"
@@ -269,7 +269,9 @@ if [[ $(field status "$seq_line") == 0 && $(field status "$con_line") == 0 ]]; t
   seq_s=$(field wall_s "$seq_line")
   con_s=$(field wall_s "$con_line")
   r=$(calc '%.4f' "$con_s / $seq_s")
-  row "\`concurrent_requests = 4\`, $chunks chunks, 1 s delay: wall time" "$(calc '%.2f s' "$con_s")" \
+  same_essay=no
+  cmp -s "$logs/concurrent-1.out" "$logs/concurrent-4.out" && same_essay=yes
+  row "\`concurrent_requests = 4\`, $chunks chunks, 1 s delay: wall time (same essay as N = 1: $same_essay)" "$(calc '%.2f s' "$con_s")" \
     "\`concurrent_requests = 1\`: $(calc '%.2f s' "$seq_s")" "$(calc '%.2f×' "$r")" "≤ 0.4×" "$(yes_no "$r <= 0.4")"
 else
   row "\`concurrent_requests = 4\`, $chunks chunks, 1 s delay" "not available" "" "" "≤ 0.4×" \
