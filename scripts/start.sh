@@ -6,8 +6,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target VelloQuin velloquin-cli >/dev/null
+mkdir -p "$build"
+log="$build/build.log"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
+       cmake --build "$build" -j"$(nproc)" --target VelloQuin velloquin-cli; } >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "The build failed; the whole log is in $log" >&2
+  exit 1
+fi
 
 bin="$build/bin"
 cp -n "$root/resources/config.ini" "$bin/config.ini"
