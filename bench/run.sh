@@ -10,6 +10,29 @@
 #
 # Environment: BENCH_DELAY_MS (service delay of the overhead run, default
 # 1000), BENCH_OVERHEAD_RUNS (default 3), BENCH_WINDOW_RUNS (default 9).
+#
+# How each figure is taken:
+# - Text: text_bench (Google Benchmark), bytes per second of CPU time,
+#   median of 3 repetitions, beside naive per-character versions.
+# - PDF text: whole-process wall time of pdf_text_bench extract (calls
+#   read_pdf_text, writes the text to a file) and of pdftotext on the same
+#   file, alternating, median of 5 runs per paper; the figure is the median
+#   of the per-paper ratios. Papers are generated (groff two-column with
+#   embedded Type 1 fonts, Qt one-column with TrueType fonts), never stored.
+# - Page ranges: in one process, read_pdf_text against 2 threads with one
+#   poppler document each; wall and CPU time, and whether the texts match.
+# - Overhead: velloquin-cli against velloquin-fake-service answering every
+#   request after BENCH_DELAY_MS; service time = requests (length lines + the
+#   final request) x delay; overhead = wall - service time - 0.5 s pause.
+# - Scaling: velloquin-cli at about 250/500/1000 pages, 5 ms delay, under
+#   GNU time (%e, %M).
+# - Concurrency: a 23-chunk paper at 1 s delay, concurrent_requests 1 and 4.
+# - Window: under Xvfb, first_paint_probe times the first drawing into a
+#   mapped top-level window (X DAMAGE) and reads VmRSS 1.2 s later, for the
+#   bare Qt window and VelloQuin alternately; median of BENCH_WINDOW_RUNS.
+#
+# The machine is shared: every figure's baseline is measured in the same run,
+# interleaved where it can be, so the ratios hold better than the absolutes.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
