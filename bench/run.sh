@@ -139,7 +139,7 @@ rate() { awk -F, -v name="\"$1_median\"" '$1 == name { printf "%.0f", $6 / 1e6 }
 for f in split_text_into_chunks count_words clean_text; do
   ours=$(rate "$f")
   naive=$(rate "naive_$f")
-  row "\`$f\`, 10 MB text" "$ours MB/s" "naive per-character: $naive MB/s" "$(calc '%.1f×' "$ours / $naive")" \
+  row "\`$f\`, 10 MB text, per CPU second" "$ours MB/s" "naive per-character: $naive MB/s" "$(calc '%.1f×' "$ours / $naive")" \
     "≥ 500 MB/s" "$(yes_no "$ours >= 500")"
 done
 
