@@ -4,6 +4,9 @@
 #include <poppler-global.h>
 #include <poppler-page.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -36,9 +39,17 @@ void extract_range(const poppler::document& document, int first, int last, std::
     }
 }
 
+// CPU time of the calling thread so far.
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
-std::string page_range_text(std::string_view content, int threads) {
+page_range_result page_range_text(std::string_view content, int threads) {
+    const double main_start = thread_cpu_seconds();
     poppler::set_debug_error_function(ignore_poppler_message, nullptr);
     // The first range is read here with the document that told the page count.
     const auto document = open_document(content);
@@ -46,15 +57,18 @@ std::string page_range_text(std::string_view content, int threads) {
     std::vector<std::string> texts(static_cast<std::size_t>(pages));
     std::vector<std::thread> workers;
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
+    std::vector<double> cpu(static_cast<std::size_t>(threads));
     for (int t = 1; t < threads; ++t) {
         const int first = pages * t / threads;
         const int last = pages * (t + 1) / threads;
-        workers.emplace_back([&texts, &failures, content, t, first, last] {
+        workers.emplace_back([&texts, &failures, &cpu, content, t, first, last] {
+            const double start = thread_cpu_seconds();
             try {
                 extract_range(*open_document(content), first, last, texts);
             } catch (...) {
                 failures[static_cast<std::size_t>(t)] = std::current_exception();
             }
+            cpu[static_cast<std::size_t>(t)] = thread_cpu_seconds() - start;
         });
     }
     try {
@@ -62,16 +76,18 @@ std::string page_range_text(std::string_view content, int threads) {
     } catch (...) {
         failures[0] = std::current_exception();
     }
+    cpu[0] = thread_cpu_seconds() - main_start;
     for (std::thread& worker : workers) worker.join();
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }
-    std::string joined;
+    page_range_result result;
     for (int index = 0; index < pages; ++index) {
-        if (index > 0) joined.push_back(' ');
-        joined += texts[static_cast<std::size_t>(index)];
+        if (index > 0) result.text.push_back(' ');
+        result.text += texts[static_cast<std::size_t>(index)];
     }
-    return joined;
+    result.longest_thread_cpu_seconds = *std::max_element(cpu.begin(), cpu.end());
+    return result;
 }
 
 }  // namespace velloquin::bench

@@ -7,7 +7,9 @@
 //       times read_pdf_text against page ranges on THREADS threads (one
 //       poppler document each), RUNS times each, alternating, and prints
 //       "pages=N sequential_s=S parallel_s=P sequential_cpu_s=C parallel_cpu_s=D
-//       identical=yes|no" (medians; CPU time of the whole process, all threads).
+//       longest_thread_cpu_s=L identical=yes|no" (medians; C and D are CPU
+//       time of the whole process, L that of the busiest thread, i.e. the
+//       wall time with a free core per thread).
 //   pdf_text_bench chunks PAPER.pdf
 //       prints the number of 1400-word chunks a run makes of the paper.
 
@@ -75,9 +77,9 @@ double median(std::vector<double> values) {
 }
 
 int page_ranges(const std::string& paper, int threads, int runs) {
-    std::vector<double> sequential, parallel, sequential_cpu, parallel_cpu;
+    std::vector<double> sequential, parallel, sequential_cpu, parallel_cpu, longest_thread;
     velloquin::pdf_text_result reference;
-    std::string ranged;
+    velloquin::bench::page_range_result ranged;
     bool identical = true;
     for (int run = 0; run < runs; ++run) {
         // Both include reading the file, as a run does.
@@ -87,11 +89,14 @@ int page_ranges(const std::string& paper, int threads, int runs) {
         sequential_cpu.push_back(one.cpu);
         parallel.push_back(many.wall);
         parallel_cpu.push_back(many.cpu);
-        identical = identical && ranged == reference.text;
+        longest_thread.push_back(ranged.longest_thread_cpu_seconds);
+        identical = identical && ranged.text == reference.text;
     }
-    std::printf("pages=%d sequential_s=%.4f parallel_s=%.4f sequential_cpu_s=%.4f parallel_cpu_s=%.4f identical=%s\n",
-                reference.page_count, median(sequential), median(parallel), median(sequential_cpu),
-                median(parallel_cpu), identical ? "yes" : "no");
+    std::printf(
+        "pages=%d sequential_s=%.4f parallel_s=%.4f sequential_cpu_s=%.4f parallel_cpu_s=%.4f "
+        "longest_thread_cpu_s=%.4f identical=%s\n",
+        reference.page_count, median(sequential), median(parallel), median(sequential_cpu), median(parallel_cpu),
+        median(longest_thread), identical ? "yes" : "no");
     return 0;
 }
 

@@ -212,19 +212,23 @@ for pdf in "${big_pdfs[@]}"; do
 done
 
 note "page ranges on 2 threads, one poppler document each"
-for pdf in "${big_pdfs[@]}"; do
-  line=$("$bin/pdf_text_bench" page-ranges "$pdf" 2 1)
+for pdf in "$paper23" "${big_pdfs[@]}"; do
+  runs=1
+  [[ "$pdf" == "$paper23" ]] && runs=3
+  line=$("$bin/pdf_text_bench" page-ranges "$pdf" 2 "$runs")
   echo "$(basename "$pdf") $line" >> "$logs/page-ranges.txt"
   seq_s=$(field sequential_s "$line")
   par_s=$(field parallel_s "$line")
   seq_cpu=$(field sequential_cpu_s "$line")
   par_cpu=$(field parallel_cpu_s "$line")
   identical=$(field identical "$line")
+  longest=$(field longest_thread_cpu_s "$line")
   r=$(calc '%.4f' "$par_s / $seq_s")
   row "PDF text in 2 page ranges on 2 threads, $(field pages "$line") pp (in process; report only)" \
-    "$(calc '%.2f s' "$par_s") (CPU $(calc '%.2f s' "$par_cpu"))" \
+    "$(calc '%.2f s' "$par_s") (CPU $(calc '%.2f s' "$par_cpu"); busiest thread $(calc '%.2f s' "$longest"))" \
     "one thread (\`read_pdf_text\`): $(calc '%.2f s' "$seq_s") (CPU $(calc '%.2f s' "$seq_cpu"))" \
-    "$(calc '%.2f×' "$r")" "identical and faster" "identical: $identical, faster: $(yes_no "$r < 0.9")"
+    "$(calc '%.2f×' "$r") (free cores: $(calc '%.2f×' "$longest / $seq_cpu"))" "identical and faster" \
+    "identical: $identical, faster: $(yes_no "$r < 0.9")"
 done
 
 # ------------------------------------------------ 4. program overhead ----
