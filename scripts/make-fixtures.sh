@@ -3,7 +3,9 @@
 #   sample-paper.pdf                 a six-page paper (from sample-paper.txt) for manual runs and tests
 #   encrypted-needs-password.pdf     opens only with the user password "secret"
 #   encrypted-owner-password.pdf     has only an owner password: opens and reads without one
-# Needs qpdf (scripts/install-deps.sh --all). The output is the same on every run.
+# Needs qpdf (scripts/install-deps.sh --all). sample-paper.pdf comes out the same on
+# every run; the encrypted files differ (AES-256 keys and salts are random) but
+# read the same.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +19,6 @@ cmake --build "$build" --target velloquin-write-fixture-pdfs -j2 >/dev/null
 "$build/bin/velloquin-write-fixture-pdfs" "$fixtures/sample-paper.txt" "$work"
 
 cp "$work/sample-paper.pdf" "$fixtures/sample-paper.pdf"
-# --static-id and --static-aes-iv make the files reproducible (fine for test fixtures).
 qpdf --static-id --static-aes-iv --encrypt secret owner-secret 256 -- \
   "$work/secret-note.pdf" "$fixtures/encrypted-needs-password.pdf"
 qpdf --static-id --static-aes-iv --encrypt "" owner-secret 256 --extract=n --modify=none -- \
