@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Rebuilds the committed PDF fixtures in tests/fixtures:
-#   sample-paper.pdf                 a six-page paper (from sample-paper.txt) for manual runs and tests
+#   sample-paper.pdf                 an eight-page paper (from sample-paper.txt) for manual runs and tests
 #   encrypted-needs-password.pdf     opens only with the user password "secret"
 #   encrypted-owner-password.pdf     has only an owner password: opens and reads without one
 # Needs qpdf (scripts/install-deps.sh --all). sample-paper.pdf comes out the same on
@@ -19,8 +19,8 @@ cmake --build "$build" --target velloquin-write-fixture-pdfs -j2 >/dev/null
 "$build/bin/velloquin-write-fixture-pdfs" "$fixtures/sample-paper.txt" "$work"
 
 cp "$work/sample-paper.pdf" "$fixtures/sample-paper.pdf"
-qpdf --static-id --static-aes-iv --encrypt secret owner-secret 256 -- \
+qpdf --encrypt secret owner-secret 256 -- \
   "$work/secret-note.pdf" "$fixtures/encrypted-needs-password.pdf"
-qpdf --static-id --static-aes-iv --encrypt "" owner-secret 256 --extract=n --modify=none -- \
+qpdf --encrypt "" owner-secret 256 --extract=n --modify=none -- \
   "$work/secret-note.pdf" "$fixtures/encrypted-owner-password.pdf"
 ls -l "$fixtures"/*.pdf
