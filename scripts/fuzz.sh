@@ -7,6 +7,7 @@
 # Needs clang and libclang-rt-14-dev (scripts/install-deps.sh --all).
 set -euo pipefail
 
+"$(dirname "$0")/install-deps.sh" --all
 seconds=${1:-60}
 shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +26,9 @@ for target in "${targets[@]}"; do
   artifacts="$build/artifacts/$name/"
   mkdir -p "$corpus" "$artifacts"
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts" -print_final_stats=1)
-  [[ "$name" == pdf_text ]] && options+=(-dict="$root/fuzz/pdf.dict" -max_len=65536)
+  # poppler (not instrumented, not ours) may take long on some inputs: a slow
+  # unit there is not a fault of ours, so it gets a wider bound.
+  [[ "$name" == pdf_text ]] && options+=(-dict="$root/fuzz/pdf.dict" -max_len=65536 -timeout=60)
   echo "== $target for ${seconds}s" >&2
   if ! "$build/bin/$target" "${options[@]}" "$corpus" "$root/fuzz/corpus/$name" 2>"$build/$target.log"; then
     failed+=("$target")
