@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev
   libgtest-dev libgmock-dev
   libcpp-httplib-dev
+  zlib1g-dev
   fonts-dejavu-core
 )
 # Extras for screenshots, fuzzing and benchmarks: pass --all to get them too.

@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
+#include <vector>
 
+#include "pdf_text_child.h"
 #include "pipeline_error.h"
 #include "text_preparation.h"
 
@@ -37,8 +40,8 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
                          std::generic_category().message(error_number));
 }
 
-// The whole file at `path`, read in one go; the file is closed on every path.
-std::string read_whole_file(const std::string& path) {
+// Throws unless `path` names a regular file (it may still be unreadable).
+void check_regular_file(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error) {
@@ -50,10 +53,20 @@ std::string read_whole_file(const std::string& path) {
     if (!std::filesystem::is_regular_file(status)) {
         throw pipeline_error(quoted(path) + " is not a regular file");
     }
-    const file_handle file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw_cannot_read(path, errno);
+}
 
+file_handle open_for_reading(const std::string& path) {
+    check_regular_file(path);
+    file_handle file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw_cannot_read(path, errno);
+    return file;
+}
+
+// The whole file at `path`, read in one go; the file is closed on every path.
+std::string read_whole_file(const std::string& path) {
+    const file_handle file = open_for_reading(path);
     std::string content;
+    std::error_code error;
     const auto expected_size = std::filesystem::file_size(path, error);
     if (!error && expected_size < static_cast<std::uintmax_t>(INT_MAX)) {
         content.reserve(static_cast<std::size_t>(expected_size));
@@ -71,14 +84,15 @@ std::string read_whole_file(const std::string& path) {
     return content;
 }
 
-void check_looks_like_pdf(std::string_view content, const std::string& name) {
-    if (content.empty()) {
+// `head` is the start of a file of `size` bytes.
+void check_looks_like_pdf(std::string_view head, std::uintmax_t size, const std::string& name) {
+    if (head.empty()) {
         throw pipeline_error(quoted(name) + " is not a PDF (the file is empty)");
     }
-    if (content.substr(0, header_search_limit).find(pdf_header) == std::string_view::npos) {
+    if (head.substr(0, header_search_limit).find(pdf_header) == std::string_view::npos) {
         throw pipeline_error(quoted(name) + " is not a PDF (it does not start with %PDF-)");
     }
-    if (content.size() > static_cast<std::size_t>(INT_MAX)) {
+    if (size > static_cast<std::uintmax_t>(INT_MAX)) {
         throw pipeline_error(quoted(name) + " is too large to read (over 2 GB)");
     }
 }
@@ -124,14 +138,26 @@ pdf_text_result extract_pages(const poppler::document& document) {
 
 }  // namespace
 
+void check_pdf_file(const std::string& file_path) {
+    const file_handle file = open_for_reading(file_path);
+    char head[header_search_limit];
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (std::ferror(file.get())) throw_cannot_read(file_path, errno);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file_path, error);
+    check_looks_like_pdf(std::string_view(head, got), error ? got : size, file_path);
+}
+
 pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const std::string& name) {
-    check_looks_like_pdf(file_content, name);
+    check_looks_like_pdf(file_content, file_content.size(), name);
     pdf_text_result result;
     try {
         const auto document = open_document(file_content, name);
         result = extract_pages(*document);
     } catch (const pipeline_error&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw pipeline_error(quoted(name) + " made the PDF reader fail (out of memory); it is probably damaged");
     } catch (const std::exception& error) {  // e.g. out of memory on a hostile file
         throw pipeline_error(quoted(name) + " is damaged and could not be read (" + error.what() + ")");
     }
@@ -146,9 +172,20 @@ pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const st
     return result;
 }
 
-pdf_text_result read_pdf_text(const std::string& file_path) {
+pdf_text_result read_pdf_text_in_process(const std::string& file_path) {
     const std::string content = read_whole_file(file_path);
     return read_pdf_text_from_bytes(content, file_path);
+}
+
+pdf_text_result read_pdf_text(const std::string& file_path, const pdf_reader_settings& settings) {
+    check_pdf_file(file_path);
+    std::vector<std::string> command = settings.helper_command;
+    if (command.empty()) {
+        const std::string helper = pdf_text_helper_beside_program();
+        if (helper.empty()) return read_pdf_text_in_process(file_path);
+        command.push_back(helper);
+    }
+    return read_pdf_text_in_child(file_path, command, settings.deadline);
 }
 
 std::string extract_text_from_local_pdf(const std::string& file_path) {

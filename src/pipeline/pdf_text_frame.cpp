@@ -1,0 +1,77 @@
+#include "pdf_text_frame.h"
+
+#include <charconv>
+#include <vector>
+
+namespace velloquin {
+namespace {
+
+constexpr std::string_view frame_tag = "velloquin-pdf-text 1 ";
+
+std::string with_body(std::string head, std::string_view body) {
+    head += ' ';
+    head += std::to_string(body.size());
+    head += '\n';
+    head += body;
+    return head;
+}
+
+// The space-separated words of `line`.
+std::vector<std::string_view> fields_of(std::string_view line) {
+    std::vector<std::string_view> fields;
+    while (!line.empty()) {
+        const std::size_t end = line.find(' ');
+        fields.push_back(line.substr(0, end));
+        if (end == std::string_view::npos) break;
+        line.remove_prefix(end + 1);
+    }
+    return fields;
+}
+
+template <typename Number>
+std::optional<Number> number_in(std::string_view field) {
+    Number value{};
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size() || field.empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string encode_pdf_text_frame(const pdf_text_result& result) {
+    return with_body(std::string(frame_tag) + "text " + std::to_string(result.page_count) + " " +
+                         std::to_string(result.pages_without_text),
+                     result.text);
+}
+
+std::string encode_pdf_error_frame(std::string_view message) {
+    return with_body(std::string(frame_tag) + "error", message);
+}
+
+std::optional<pdf_text_answer> decode_pdf_text_frame(std::string_view frame) {
+    if (frame.substr(0, frame_tag.size()) != frame_tag) return std::nullopt;
+    frame.remove_prefix(frame_tag.size());
+    const std::size_t line_end = frame.find('\n');
+    if (line_end == std::string_view::npos) return std::nullopt;
+    const std::vector<std::string_view> fields = fields_of(frame.substr(0, line_end));
+    const std::string_view body = frame.substr(line_end + 1);
+    const auto body_size = fields.empty() ? std::nullopt : number_in<std::size_t>(fields.back());
+    if (!body_size || *body_size != body.size()) return std::nullopt;
+
+    pdf_text_answer answer;
+    if (fields.size() == 2 && fields[0] == "error") {
+        answer.error = std::string(body);
+        return answer;
+    }
+    if (fields.size() == 4 && fields[0] == "text") {
+        const auto pages = number_in<int>(fields[1]);
+        const auto without_text = number_in<int>(fields[2]);
+        if (!pages || !without_text) return std::nullopt;
+        answer.succeeded = true;
+        answer.result = {std::string(body), *pages, *without_text};
+        return answer;
+    }
+    return std::nullopt;
+}
+
+}  // namespace velloquin
