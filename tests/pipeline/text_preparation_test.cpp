@@ -135,6 +135,31 @@ INSTANTIATE_TEST_SUITE_P(
                       chunk_case{2800, 1400, {1400, 1400}}, chunk_case{2801, 1400, {1400, 1400, 1}},
                       chunk_case{5, 1, {1, 1, 1, 1, 1}}, chunk_case{7, 3, {3, 3, 1}}));
 
+// Lone whitespace bytes between words of every length from 1 to 23, so that
+// cuts fall at every position of a 16-byte block and next to its edges.
+TEST(Chunking, CutsAnywhereInTextOfLoneSeparators) {
+    const std::string separators = " \t\n\v\f\r\x1C\x1D\x1E\x1F";
+    std::vector<std::string> words;
+    std::string text;
+    for (std::size_t i = 0; i < 300; ++i) {
+        words.push_back(std::string(1 + i % 23, static_cast<char>('a' + i % 26)));
+        text += words.back() + separators[i % separators.size()];
+    }
+    for (const std::size_t max_words : {1u, 2u, 3u, 7u, 16u, 299u, 300u, 1400u}) {
+        SCOPED_TRACE(max_words);
+        std::vector<std::string> expected;
+        for (std::size_t first = 0; first < words.size(); first += max_words) {
+            std::string chunk;
+            for (std::size_t w = first; w < std::min(words.size(), first + max_words); ++w) {
+                chunk += (w == first ? "" : " ") + words[w];
+            }
+            expected.push_back(chunk);
+        }
+        EXPECT_EQ(split_text_into_chunks(text, max_words), expected);
+        EXPECT_EQ(split_text_into_chunks(" " + text, max_words), expected);
+    }
+}
+
 TEST(Chunking, TextOfWhitespaceOnlyGivesNoChunks) {
     EXPECT_THAT(split_text_into_chunks(" \n\t \xE3\x80\x80\xC2\xA0 ", 1400), IsEmpty());
 }
