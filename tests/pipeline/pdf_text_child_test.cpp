@@ -7,12 +7,18 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pdf_maker.h"
@@ -33,6 +39,13 @@ std::size_t open_descriptor_count() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/dev/fd")) ++count;
     return count;
+}
+
+std::set<int> numbers_in(const std::string& text) {
+    std::set<int> numbers;
+    std::istringstream in(text);
+    for (int number = 0; in >> number;) numbers.insert(number);
+    return numbers;
 }
 
 // True when this process has no child, running or ended and not reaped.
@@ -262,6 +275,52 @@ TEST(PdfTextChild, TheReadersWholeAnswerIsTheResult) {
     EXPECT_EQ(result.text, "hello");
     EXPECT_EQ(result.page_count, 1);
     EXPECT_EQ(result.pages_without_text, 0);
+}
+
+TEST(PdfTextChild, ReaderGetsNoDescriptorButItsStandardStreams) {
+    const testing::scratch_folder folder("pdf-child-descriptors");
+    const std::string path = folder.file("paper.pdf");
+    testing::write_pdf(path, {"words"});
+    const std::string listing = folder.file("listing.txt");
+    // Descriptors that any child inherits, whoever started it: those this
+    // test program got without close-on-exec, and the three streams.
+    std::set<int> expected = {0, 1, 2};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) expected.insert(fd);
+    }
+    int free_fd = 0;
+    while (expected.count(free_fd) != 0) ++free_fd;
+    expected.insert(free_fd);  // the one ls reads the folder through
+    // The reader's end of its pipe is its standard output; the other end
+    // stays here.
+    EXPECT_THROW(read_pdf_text(path, {{"/bin/sh", "-c", "exec ls /proc/self/fd > '" + listing + "'"}, 120s}),
+                 pipeline_error);
+    EXPECT_EQ(numbers_in(testing::read_whole_file(listing)), expected);
+}
+
+TEST(PdfTextChild, ThreadsReadingAtOnceEachGetTheirOwnText) {
+    const testing::scratch_folder folder("pdf-child-threads");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(folder.file("paper" + std::to_string(i) + ".pdf"));
+        testing::write_pdf(paths.back(), std::vector<std::string>(i + 1, testing::numbered_words(50, "t" + std::to_string(i))));
+    }
+    std::vector<std::string> mismatches(paths.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        threads.emplace_back([&, i] {
+            const std::string expected = outcome_of([&] { return read_pdf_text_in_process(paths[i]); });
+            for (int round = 0; round < 5; ++round) {
+                const std::string got = outcome_of([&] { return read_pdf_text(paths[i], through_helper()); });
+                if (got != expected) mismatches[i] = got;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_THAT(mismatches, ::testing::Each(""));
+    EXPECT_TRUE(has_no_child());
 }
 
 TEST(PdfTextChild, ChecksThatNeedNoReaderComeFirst) {
