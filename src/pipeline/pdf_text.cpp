@@ -158,7 +158,7 @@ pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const st
         throw;
     } catch (const std::bad_alloc&) {
         throw pipeline_error(quoted(name) + " made the PDF reader fail (out of memory); it is probably damaged");
-    } catch (const std::exception& error) {  // e.g. out of memory on a hostile file
+    } catch (const std::exception& error) {  // anything else poppler lets through
         throw pipeline_error(quoted(name) + " is damaged and could not be read (" + error.what() + ")");
     }
     if (result.page_count == 0) {
