@@ -4,13 +4,16 @@
 #include <poppler-global.h>
 #include <poppler-page.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pdf_text_child.h"
@@ -120,18 +123,48 @@ std::string page_text(const poppler::document& document, int index) {
     return std::string(utf8.begin(), utf8.end());
 }
 
-pdf_text_result extract_pages(const poppler::document& document) {
+// Longer documents are read in two page ranges at once, each range with its
+// own poppler document over the same bytes; the texts are identical to
+// reading page after page.
+constexpr int pages_worth_two_threads = 50;
+
+// The texts of pages [first, last) into `texts`; a page without words stays "".
+void extract_range(const poppler::document& document, int first, int last, std::vector<std::string>& texts) {
+    for (int index = first; index < last; ++index) {
+        std::string text = page_text(document, index);
+        // A page without words contributes "" (poppler gives a lone form feed).
+        if (count_words(text) != 0) texts[static_cast<std::size_t>(index)] = std::move(text);
+    }
+}
+
+pdf_text_result extract_pages(const poppler::document& document, std::string_view content,
+                              const std::string& name) {
     pdf_text_result result;
     result.page_count = document.pages();
-    for (int index = 0; index < result.page_count; ++index) {
-        const std::string text = page_text(document, index);
-        if (index > 0) result.text.push_back(' ');
-        // A page without words contributes "" (poppler gives a lone form feed).
-        if (count_words(text) == 0) {
-            ++result.pages_without_text;
-        } else {
-            result.text += text;
+    const int pages = std::max(result.page_count, 0);
+    std::vector<std::string> texts(static_cast<std::size_t>(pages));
+    const bool two_ranges = pages > pages_worth_two_threads && std::thread::hardware_concurrency() > 1;
+    const int split = two_ranges ? pages / 2 : pages;
+    std::exception_ptr second_failure;
+    {
+        std::jthread second;  // joined before `texts` is read, also when the first range throws
+        if (two_ranges) {
+            second = std::jthread([&] {
+                try {
+                    extract_range(*open_document(content, name), split, pages, texts);
+                } catch (...) {
+                    second_failure = std::current_exception();
+                }
+            });
         }
+        extract_range(document, 0, split, texts);
+    }
+    if (second_failure) std::rethrow_exception(second_failure);
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0) result.text.push_back(' ');
+        const std::string& text = texts[static_cast<std::size_t>(index)];
+        if (text.empty()) ++result.pages_without_text;
+        result.text += text;
     }
     return result;
 }
@@ -153,7 +186,7 @@ pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const st
     pdf_text_result result;
     try {
         const auto document = open_document(file_content, name);
-        result = extract_pages(*document);
+        result = extract_pages(*document, file_content, name);
     } catch (const pipeline_error&) {
         throw;
     } catch (const std::bad_alloc&) {

@@ -73,6 +73,23 @@ TEST(PdfText, ReadsThousandsOfPages) {
     EXPECT_THAT(words_of(result.text), ElementsAreArray(pages));
 }
 
+// Long documents are read in two page ranges at once: the text must be the
+// same as page after page, blank pages at the seam included.
+TEST(PdfText, LongDocumentsJoinTheirPagesExactlyInOrder) {
+    std::vector<std::string> pages;
+    std::string expected;
+    for (int i = 1; i <= 101; ++i) {
+        const bool blank = i >= 50 && i <= 52;
+        pages.push_back(blank ? "" : "p" + std::to_string(i));
+        if (i > 1) expected += ' ';
+        if (!blank) expected += single_page_text(pages.back());
+    }
+    const auto result = read_pdf_text_from_bytes(testing::make_pdf(pages), "long.pdf");
+    EXPECT_EQ(result.text, expected);
+    EXPECT_EQ(result.page_count, 101);
+    EXPECT_EQ(result.pages_without_text, 3);
+}
+
 TEST(PdfText, ReadsTheSamplePaperWordForWord) {
     const auto result = read_pdf_text(fixtures + "/sample-paper.pdf");
     EXPECT_GT(result.page_count, 4);
