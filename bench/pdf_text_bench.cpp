@@ -4,7 +4,7 @@
 //   pdf_text_bench extract PAPER.pdf OUT.txt
 //       read_pdf_text(PAPER.pdf), text written to OUT.txt (as pdftotext does).
 //   pdf_text_bench page-ranges PAPER.pdf [THREADS [RUNS]]
-//       times read_pdf_text against page ranges on THREADS threads (one
+//       times one page range on one thread against page ranges on THREADS threads (one
 //       poppler document each), RUNS times each, alternating, and prints
 //       "pages=N sequential_s=S parallel_s=P sequential_cpu_s=C parallel_cpu_s=D
 //       longest_thread_cpu_s=L identical=yes|no" (medians; C and D are CPU
@@ -81,16 +81,20 @@ int page_ranges(const std::string& paper, int threads, int runs) {
     velloquin::pdf_text_result reference;
     velloquin::bench::page_range_result ranged;
     bool identical = true;
+    // What the program gives, for the identity check; read_pdf_text itself
+    // already splits long documents, so the timed baseline is one range.
+    reference = velloquin::read_pdf_text(paper);
+    velloquin::bench::page_range_result single;
     for (int run = 0; run < runs; ++run) {
         // Both include reading the file, as a run does.
-        const timing one = measure([&] { reference = velloquin::read_pdf_text(paper); });
+        const timing one = measure([&] { single = velloquin::bench::page_range_text(read_file(paper), 1); });
         const timing many = measure([&] { ranged = velloquin::bench::page_range_text(read_file(paper), threads); });
         sequential.push_back(one.wall);
         sequential_cpu.push_back(one.cpu);
         parallel.push_back(many.wall);
         parallel_cpu.push_back(many.cpu);
         longest_thread.push_back(ranged.longest_thread_cpu_seconds);
-        identical = identical && ranged.text == reference.text;
+        identical = identical && ranged.text == reference.text && single.text == reference.text;
     }
     std::printf(
         "pages=%d sequential_s=%.4f parallel_s=%.4f sequential_cpu_s=%.4f parallel_cpu_s=%.4f "

@@ -19,7 +19,7 @@
 #   file, alternating, median of 5 runs per paper; the figure is the median
 #   of the per-paper ratios. Papers are generated (groff two-column with
 #   embedded Type 1 fonts, Qt one-column with TrueType fonts), never stored.
-# - Page ranges: in one process, read_pdf_text against 2 threads with one
+# - Page ranges: in one process, one page range against 2 threads with one
 #   poppler document each; wall and CPU time, and whether the texts match.
 # - Overhead: velloquin-cli against velloquin-fake-service answering every
 #   request after BENCH_DELAY_MS; service time = requests (length lines + the
@@ -226,7 +226,7 @@ for pdf in "$paper23" "${big_pdfs[@]}"; do
   r=$(calc '%.4f' "$par_s / $seq_s")
   row "PDF text in 2 page ranges on 2 threads, $(field pages "$line") pp (in process; report only)" \
     "$(calc '%.2f s' "$par_s") (CPU $(calc '%.2f s' "$par_cpu"); busiest thread $(calc '%.2f s' "$longest"))" \
-    "one thread (\`read_pdf_text\`): $(calc '%.2f s' "$seq_s") (CPU $(calc '%.2f s' "$seq_cpu"))" \
+    "one range on one thread: $(calc '%.2f s' "$seq_s") (CPU $(calc '%.2f s' "$seq_cpu"))" \
     "$(calc '%.2f×' "$r") (free cores: $(calc '%.2f×' "$longest / $seq_cpu"))" "identical and faster" \
     "identical: $identical, faster: $(yes_no "$r < 0.9")"
 done
