@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pdf_text.h"
+#include "pdf_text_in_process.h"
 #include "pipeline_error.h"
 #include "text_preparation.h"
 

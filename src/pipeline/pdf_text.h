@@ -1,5 +1,5 @@
 #pragma once
-// Text extraction from PDF files with poppler-cpp.
+// Text extraction from PDF files: poppler-cpp, run in a process of its own.
 
 #include <chrono>
 #include <string>
@@ -23,8 +23,7 @@ inline constexpr std::string_view pdf_text_helper_name = "velloquin-pdf-text";
 // the reader runs as a child process, killed when the deadline passes.
 struct pdf_reader_settings {
     // The helper program and any leading arguments; the PDF's path is added
-    // last. Empty: velloquin-pdf-text beside the running executable, or the
-    // reading in this process when there is none.
+    // last. Empty: velloquin-pdf-text beside the running executable.
     std::vector<std::string> helper_command;
     // Generous enough for a 1000-page paper on a slow machine.
     std::chrono::milliseconds deadline = std::chrono::seconds(120);
@@ -35,21 +34,12 @@ struct pdf_reader_settings {
 // not a PDF, encrypted, damaged, too slow to read, crashed the reader).
 pdf_text_result read_pdf_text(const std::string& file_path, const pdf_reader_settings& settings = {});
 
-// Reads the PDF at `file_path` in this process, with the errors above except
-// the last two: a hostile file may take minutes here.
-pdf_text_result read_pdf_text_in_process(const std::string& file_path);
-
 // Throws the pipeline_error read_pdf_text would for a path that is missing,
 // unreadable, not a regular file, empty, too large or without the %PDF-
 // header; reads only the first kilobyte.
 void check_pdf_file(const std::string& file_path);
 
-// The text of the PDF whose bytes are `file_content`, read in this process;
-// `name` is used in errors.
-pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const std::string& name);
-
-// Convenience forms returning the text alone.
+// read_pdf_text, returning the text alone.
 std::string extract_text_from_local_pdf(const std::string& file_path);
-std::string extract_text_from_pdf(std::string_view file_content);
 
 }  // namespace velloquin

@@ -20,7 +20,7 @@
 #include <sys/prctl.h>
 #endif
 
-#include "pdf_text.h"
+#include "pdf_text_in_process.h"
 #include "pdf_text_frame.h"
 #include "pipeline_error.h"
 #include "sanitizer_build.h"

@@ -23,6 +23,7 @@
 
 #include "pdf_maker.h"
 #include "pdf_text.h"
+#include "pdf_text_in_process.h"
 #include "pdf_text_child.h"
 #include "pipeline_error.h"
 #include "test_paths.h"

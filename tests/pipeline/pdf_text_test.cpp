@@ -1,4 +1,5 @@
 #include "pdf_text.h"
+#include "pdf_text_in_process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

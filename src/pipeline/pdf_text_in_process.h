@@ -1,0 +1,23 @@
+#pragma once
+// Reading PDF text with poppler-cpp in this process. The program itself reads
+// through read_pdf_text (a child process); these are for that child, the
+// fuzz targets and the tests.
+
+#include <string>
+#include <string_view>
+
+#include "pdf_text.h"
+
+namespace velloquin {
+
+// Reads the PDF at `file_path` in this process, with the errors of
+// read_pdf_text except the time limit: a hostile file may take minutes here.
+pdf_text_result read_pdf_text_in_process(const std::string& file_path);
+
+// The text of the PDF whose bytes are `file_content`; `name` is used in errors.
+pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const std::string& name);
+
+// The same, returning the text alone.
+std::string extract_text_from_pdf(std::string_view file_content);
+
+}  // namespace velloquin
