@@ -31,15 +31,6 @@ std::string retry_line(const retry_notice& notice) {
            std::to_string(notice.max_retries) + ")";
 }
 
-std::string totals_line(const chat_totals& totals) {
-    std::string line = std::string(program_name) + ": " + std::to_string(totals.requests) +
-                       (totals.requests == 1 ? " request" : " requests");
-    if (totals.usage_seen) {
-        line += ", " + std::to_string(totals.prompt_tokens) + " prompt tokens, " +
-                std::to_string(totals.completion_tokens) + " completion tokens";
-    }
-    return line;
-}
 
 // Reads the configuration; config_error and ini_error pass to the caller.
 service_settings load_settings(const cli_options& options, const std::string& invoked_path,
@@ -102,7 +93,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         status = 1;
     }
     display.finish();
-    if (client.totals().requests > 0) display.line(totals_line(client.totals()));
+    if (client.totals().requests > 0) display.line(std::string(program_name) + ": " + describe_totals(client.totals()));
     return status;
 }
 

@@ -62,6 +62,20 @@ std::string chat_completions_url(const std::string& base_url) {
     return (end == std::string::npos ? std::string() : base_url.substr(0, end + 1)) + "/chat/completions";
 }
 
+chat_totals operator-(const chat_totals& after, const chat_totals& before) {
+    return {after.requests - before.requests, after.prompt_tokens - before.prompt_tokens,
+            after.completion_tokens - before.completion_tokens, after.usage_seen};
+}
+
+std::string describe_totals(const chat_totals& totals) {
+    std::string line = std::to_string(totals.requests) + (totals.requests == 1 ? " request" : " requests");
+    if (totals.usage_seen) {
+        line += ", " + std::to_string(totals.prompt_tokens) + " prompt tokens, " +
+                std::to_string(totals.completion_tokens) + " completion tokens";
+    }
+    return line;
+}
+
 chat_client::chat_client(service_settings settings, client_hooks hooks)
     : settings_(std::move(settings)),
       hooks_(with_defaults(std::move(hooks))),

@@ -39,6 +39,13 @@ struct chat_totals {
     bool usage_seen = false;
 };
 
+// What was spent between two readings of a client's totals.
+chat_totals operator-(const chat_totals& after, const chat_totals& before);
+
+// "4 requests, 5265 prompt tokens, 1327 completion tokens" (tokens only when
+// the answers carried usage).
+std::string describe_totals(const chat_totals& totals);
+
 // Seams for tests: time bounds, the wait before a retry, the random factor.
 struct client_hooks {
     transfer_limits limits;

@@ -124,9 +124,16 @@ void handle_summarization(main_window& window, run_context& context) {
     const std::string input_path = local_path(window.file_path_var);
     const std::string output_path = local_path(window.output_file_path_var);
     const run_guard guard(window, context.end_program);
-    if (const auto failure = run_on_worker(window, context, input_path, output_path)) {
+    const chat_totals before = context.client.totals();
+    const auto failure = run_on_worker(window, context, input_path, output_path);
+    if (failure) {
         context.console.err_line(std::string(window_program_name) + ": error: " + *failure);
         set_status(window, QString::fromUtf8(status_error_prefix) + QString::fromStdString(*failure));
+    }
+    // What the run cost, on standard error; the status line stays uncluttered.
+    const chat_totals spent = context.client.totals() - before;
+    if (spent.requests > 0) {
+        context.console.err_line(std::string(window_program_name) + ": " + describe_totals(spent));
     }
 }
 

@@ -107,7 +107,8 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
     // The character count of each chunk request, one per line.
     const ::testing::Matcher<std::string> count = ::testing::MatchesRegex("[1-9][0-9]*");
     EXPECT_THAT(lines_of(out.str()), ElementsAre(count, count, count));
-    EXPECT_EQ(err.str(), "");
+    // What the run cost, on standard error only.
+    EXPECT_EQ(err.str(), "VelloQuin: 4 requests, 40 prompt tokens, 20 completion tokens\n");
     EXPECT_TRUE(buttons_enabled());
     EXPECT_EQ(window->status_var, "Status: Done!");
 }
@@ -118,6 +119,9 @@ TEST_F(WindowRun, ARunAfterAFinishedOneStartsFromTheBarItLeft) {
     summarize();
     summarize();
     EXPECT_EQ(service->request_count(), 4u);
+    // Each run reports its own cost, not the program's running total.
+    EXPECT_THAT(lines_of(err.str()), ElementsAre("VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens",
+                                                 "VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens"));
     EXPECT_THAT(bar.values(), ElementsAre("0", "10000"));
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
     EXPECT_EQ(window->status_var, "Status: Done!");
@@ -156,7 +160,13 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
     EXPECT_THAT(window->status_var.toStdString(), StartsWith("Status: Error: "));
     EXPECT_THAT(window->status_var.toStdString(), HasSubstr(c.cause));
     EXPECT_EQ(window->status_label->text().replace('\n', ' '), window->status_var);
-    const std::vector<std::string> errors = lines_of(err.str());
+    // One error line; a run that sent requests also reports their cost.
+    std::vector<std::string> errors = lines_of(err.str());
+    if (service->request_count() > 0) {
+        ASSERT_FALSE(errors.empty());
+        EXPECT_THAT(errors.back(), ::testing::MatchesRegex("VelloQuin: [0-9]+ requests?(, .*)?"));
+        errors.pop_back();
+    }
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], StartsWith("VelloQuin: error: "));
     EXPECT_THAT(errors[0], HasSubstr(c.cause));
