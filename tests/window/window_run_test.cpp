@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 
 #include "fake_service.h"
@@ -136,6 +137,8 @@ struct failure_case {
     const char* cause;           // part of the error line
     bool essay_shown;
 };
+
+void PrintTo(const failure_case& c, std::ostream* out) { *out << c.name; }
 
 class WindowRunFailure : public WindowRun, public ::testing::WithParamInterface<failure_case> {};
 
