@@ -22,13 +22,6 @@ struct cli_result {
     std::string out, err;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
-
 class Cli : public ::testing::Test {
 protected:
     cli_result run(std::vector<std::string> arguments) {

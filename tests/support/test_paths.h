@@ -1,10 +1,12 @@
 #pragma once
-// A fresh temporary folder per test, removed afterwards.
+// Files and text for tests: a fresh temporary folder per test (removed
+// afterwards), whole-file reads and writes, captured output split in lines.
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace velloquin::testing {
@@ -40,6 +42,14 @@ inline std::string read_whole_file(const std::string& path) {
 
 inline void write_whole_file(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
+}
+
+// The lines of captured output, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace velloquin::testing

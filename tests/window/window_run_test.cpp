@@ -38,13 +38,6 @@ fake_reply summary_or_essay(const recorded_request& request, std::size_t index) 
     return is_final(request) ? completion_reply(essay) : completion_reply("summary " + std::to_string(index + 1));
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
-
 // A window wired as the program wires it, with a client of the test's fake
 // service, the console captured and no pause before the final request.
 class WindowRun : public ::testing::Test {
