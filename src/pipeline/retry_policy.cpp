@@ -1,11 +1,11 @@
 #include "retry_policy.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+
+#include "http_date.h"
 
 namespace velloquin {
 
@@ -39,11 +39,9 @@ std::optional<double> header_number(const std::map<std::string, std::string>& he
 
 // Seconds from `now` until the HTTP date in `text`.
 std::optional<double> seconds_until_date(std::string_view text, std::chrono::system_clock::time_point now) {
-    const std::string date(trimmed(text));
-    if (date.empty()) return std::nullopt;
-    const time_t when = curl_getdate(date.c_str(), nullptr);
-    if (when == -1) return std::nullopt;
-    const auto target = std::chrono::system_clock::from_time_t(when);
+    const auto when = parse_http_date(trimmed(text), std::chrono::system_clock::to_time_t(now));
+    if (!when) return std::nullopt;
+    const auto target = std::chrono::system_clock::from_time_t(*when);
     return std::chrono::duration<double>(target - now).count();
 }
 
