@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 struct startup_case {
     const char* name;
     const char* config;  // nullptr: no config.ini
-    enum { none, garbage, square } logo;
+    enum { none, garbage, square, bitmap_named_png } logo;
     const char* error;   // part of the error line; nullptr: start-up succeeds
 };
 
@@ -32,10 +32,11 @@ TEST_P(WindowStartup, PrintsWhereItLooksThenReadsSettingsAndLogoOrStops) {
     const program_locations locations{folder.file("config.ini"), folder.file("logo.png")};
     if (c.config) write_whole_file(locations.config_path, c.config);
     if (c.logo == startup_case::garbage) write_whole_file(locations.logo_path, "not a picture");
-    if (c.logo == startup_case::square) {
+    if (c.logo == startup_case::square || c.logo == startup_case::bitmap_named_png) {
         QImage square(400, 400, QImage::Format_RGB32);
         square.fill(Qt::darkCyan);
-        ASSERT_TRUE(square.save(QString::fromStdString(locations.logo_path)));
+        const char* format = c.logo == startup_case::square ? "PNG" : "BMP";
+        ASSERT_TRUE(square.save(QString::fromStdString(locations.logo_path), format));
     }
     std::ostringstream out, err;
     window_console console{out, err, {}};
@@ -62,6 +63,7 @@ const char* const good_config = "[openai]\napi_key = sk-start\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowStartup,
     ::testing::Values(startup_case{"Ready", good_config, startup_case::square, nullptr},
+                      startup_case{"LogoInAnotherFormat", good_config, startup_case::bitmap_named_png, nullptr},
                       startup_case{"NoConfig", nullptr, startup_case::square, "openai"},
                       startup_case{"NoApiKey", "[openai]\norganization = org-1\n", startup_case::square, "api_key"},
                       startup_case{"NoLogo", good_config, startup_case::none, "logo.png"},
