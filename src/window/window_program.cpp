@@ -4,11 +4,11 @@
 #include <QPixmap>
 #include <cstdlib>
 #include <exception>
-#include <future>
 #include <iostream>
 
 #include "black_theme.h"
 #include "file_selection.h"
+#include "font_warmup.h"
 #include "ini_reader.h"
 #include "logo_image.h"
 #include "main_window.h"
@@ -23,16 +23,13 @@
 namespace velloquin {
 
 std::optional<window_program_inputs> prepare_window_program(const program_locations& locations,
-                                                            window_console& console,
-                                                            const std::function<void()>& meanwhile) {
+                                                            window_console& console) {
     console.out_line("config_path: " + locations.config_path);
     try {
         window_program_inputs inputs;
         const ini_document ini = read_ini_file(locations.config_path);
         inputs.client = std::make_unique<chat_client>(read_service_settings(ini, locations.config_path));
-        std::future<QImage> logo = std::async(std::launch::async, load_logo_image, locations.logo_path);
-        if (meanwhile) meanwhile();
-        inputs.logo = logo.get();
+        inputs.logo = load_logo_image(locations.logo_path);
         return inputs;
     } catch (const std::exception& e) {  // ini_error, config_error, logo_error, pipeline_error
         console.err_line(std::string(window_program_name) + ": error: " + e.what());
@@ -41,17 +38,17 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
 }
 
 int run_window_program(int& argc, char** argv) {
+    const font_warmup fonts;  // reads the font configuration meanwhile
     window_console console{std::cout, std::cerr, {}};
     const program_locations locations = locate_program_files(current_location_facts(argc > 0 ? argv[0] : ""));
-    std::optional<QApplication> application;
-    std::optional<window_program_inputs> inputs =
-        prepare_window_program(locations, console, [&] { application.emplace(argc, argv); });
+    std::optional<window_program_inputs> inputs = prepare_window_program(locations, console);
     if (!inputs) return EXIT_FAILURE;
 
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(window_program_name));
     QApplication::setApplicationVersion(QStringLiteral(VELLOQUIN_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("velloquin"));
-    apply_black_theme(*application);
+    apply_black_theme(application);
 
     const std::unique_ptr<main_window> window = build_main_window(QPixmap::fromImage(inputs->logo));
     run_context context{*inputs->client, console, {}, end_program_now(console)};

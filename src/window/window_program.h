@@ -2,7 +2,6 @@
 // The window program from start-up to the end of its event loop.
 
 #include <QImage>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,12 +21,8 @@ struct window_program_inputs {
 // "config_path: <path>" line on standard output, config.ini, the service
 // settings and the client, then the logo. A failure is reported as one line
 // "VelloQuin: error: <cause>" on standard error and yields nothing.
-// The logo is decoded on a thread of its own while `meanwhile` runs (the
-// program starts the toolkit there); `meanwhile` runs only when the settings
-// were read.
 std::optional<window_program_inputs> prepare_window_program(const program_locations& locations,
-                                                            window_console& console,
-                                                            const std::function<void()>& meanwhile = {});
+                                                            window_console& console);
 
 // Start-up, the window, the event loop. Returns the exit status: 0 when the
 // user closed the window, 1 when start-up failed.
