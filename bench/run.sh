@@ -312,14 +312,14 @@ xvfb-run -a -s "-screen 0 1280x1024x24" "$root/bench/window_runs.sh" "$bin" "$wo
 window_median() { grep "^$1 " "$logs/window.txt" | sed -n "s/.*$2=\\([^ ]*\\).*/\\1/p" | median; }
 bare_ms=$(window_median bare first_paint_ms)
 vq_ms=$(window_median velloquin first_paint_ms)
-libs_ms=$(window_median bare_libs first_paint_ms)
+text_ms=$(window_median bare_text first_paint_ms)
 bare_kb=$(window_median bare idle_rss_kb)
 vq_kb=$(window_median velloquin idle_rss_kb)
 r=$(calc '%.4f' "$vq_ms / $bare_ms")
 row "\`VelloQuin\` start to first painted window (median of $window_runs)" "$(calc '%.0f ms' "$vq_ms")" \
   "bare Qt window: $(calc '%.0f ms' "$bare_ms")" "$(calc '%.2f×' "$r")" "≤ 1.3×" "$(yes_no "$r <= 1.3")"
-row "(context) bare Qt window with VelloQuin's other libraries (libcurl, poppler-cpp) preloaded" \
-  "$(calc '%.0f ms' "$libs_ms")" "bare Qt window: $(calc '%.0f ms' "$bare_ms")" "$(calc '%.2f×' "$libs_ms / $bare_ms")" "—" "—"
+row "(context) \`VelloQuin\` against a bare Qt window that draws one line of text" "$(calc '%.0f ms' "$vq_ms")" \
+  "bare window with text: $(calc '%.0f ms' "$text_ms")" "$(calc '%.2f×' "$vq_ms / $text_ms")" "—" "—"
 vq_mb=$(calc '%.1f' "$vq_kb / 1024")
 row "\`VelloQuin\` resident memory when idle" "$vq_mb MB" "bare Qt window: $(calc '%.1f MB' "$bare_kb / 1024")" \
   "$(calc '%.2f×' "$vq_kb / $bare_kb")" "≤ 80 MB" "$(yes_no "$vq_mb <= 80")"

@@ -3,11 +3,10 @@
 # starts it with xvfb-run). Starts the bare Qt window and VelloQuin RUNS times
 # each, alternating, under first_paint_probe, and prints one line per start:
 #   bare first_paint_ms=.. idle_rss_kb=..
-#   bare_libs first_paint_ms=.. idle_rss_kb=..
+#   bare_text first_paint_ms=.. idle_rss_kb=..
 #   velloquin first_paint_ms=.. idle_rss_kb=..
-# bare_libs is the bare window with the shared libraries that VelloQuin links
-# and the bare window does not (libcurl, poppler-cpp) preloaded: it shows
-# what loading those libraries and their dependencies costs at start.
+# bare_text is the bare window drawing one line of text: what setting up
+# fonts (fontconfig, FreeType, HarfBuzz) adds to any window that shows text.
 set -euo pipefail
 bin=$1
 work=$2
@@ -19,9 +18,6 @@ runs=$3
 mkdir -p "$work/window"
 ln -sf "$bin/VelloQuin" "$work/window/VelloQuin"
 printf '[openai]\napi_key = not-used\nbase_url = http://127.0.0.1:9/v1\n' > "$work/window/config.ini"
-
-needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort; }
-extra_libs=$(comm -23 <(needed "$bin/VelloQuin") <(needed "$bin/bare_window") | tr '\n' ' ')
 
 probe() {
   local name=$1
@@ -36,6 +32,6 @@ probe warmup "$bin/bare_window" > /dev/null
 probe warmup "$work/window/VelloQuin" > /dev/null
 for ((i = 0; i < runs; i++)); do
   probe bare "$bin/bare_window"
-  probe bare_libs env LD_PRELOAD="$extra_libs" "$bin/bare_window"
+  probe bare_text "$bin/bare_window" --text
   probe velloquin "$work/window/VelloQuin"
 done
