@@ -186,14 +186,17 @@ std::string chat_client::complete(const chat_request& request, const std::string
     for (;;) {
         const failure_context context{operation, form.model, url_, retries + 1};
         http_reply reply;
+        bool sending = false;  // counted once it went out, answered or not
         try {
             if (!std::exchange(waited_for_own_rate_limit, false)) wait_for_shared_pause(cancelled);
             if (cancelled != nullptr && cancelled->load()) {
                 throw transport_error(transport_failure::cancelled, "the request was cancelled");
             }
-            count_request();
+            sending = true;
             reply = http_post(url_, headers, chat_request_body(form), hooks_.limits, cancelled);
+            count_request();
         } catch (const transport_error& error) {
+            if (sending) count_request();
             const bool retryable = error.kind != transport_failure::other && error.kind != transport_failure::cancelled;
             if (retryable && retries < max_retries) {
                 wait_before_retry(operation, transport_reason(error.kind), backoff_wait(retries, hooks_.jitter()),
