@@ -12,17 +12,27 @@ namespace velloquin {
 
 namespace {
 
-QLabel* make_plain_label(QWidget& root, const char* name, const QString& text, const char* foreground) {
+// Every named style of the window, each worn by its widget.
+QString window_style_sheet() {
+    const QString green_label = plain_label_style(colour::green);
+    return worn_by(progress_bar_style(), "QProgressBar", "progress_bar_widget") +
+           worn_by(green_label, "QLabel", "logo_label") + worn_by(green_label, "QLabel", "status_label") +
+           worn_by(file_button_style(), "QPushButton", "load_button") +
+           worn_by(green_label, "QLabel", "file_label") + worn_by(green_label, "QLabel", "output_file_label") +
+           worn_by(summarize_button_style(), "QPushButton", "summarize_button") +
+           worn_by(summary_output_style(), "QPlainTextEdit", "summary_output") +
+           worn_by(file_button_style(), "QPushButton", "summary_button");
+}
+
+QLabel* make_plain_label(QWidget& root, const char* name, const QString& text) {
     auto* label = new QLabel(text, &root);
     label->setObjectName(QLatin1String(name));
-    label->setStyleSheet(plain_label_style(foreground));
     return label;
 }
 
-QPushButton* make_button(QWidget& root, const char* name, const QString& text, const QString& style) {
+QPushButton* make_button(QWidget& root, const char* name, const QString& text) {
     auto* button = new QPushButton(text, &root);
     button->setObjectName(QLatin1String(name));
-    button->setStyleSheet(style);
     button->setAutoDefault(true);  // Return presses the focused button, as Space does
     return button;
 }
@@ -41,7 +51,6 @@ void size_summary_output(QPlainTextEdit& area) {
 QPlainTextEdit* make_summary_output(QWidget& root) {
     auto* area = new QPlainTextEdit(&root);
     area->setObjectName(QStringLiteral("summary_output"));
-    area->setStyleSheet(summary_output_style());
     QFont font = area->font();  // the default size, in the copperplate family or its substitute
     font.setFamilies({QStringLiteral("copperplate")});
     area->setFont(font);
@@ -64,6 +73,8 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
     QWidget& root = *window->root;
     root.setObjectName(QStringLiteral("root"));
     root.setWindowTitle(QString::fromUtf8(window_title));
+    // Before any child exists, so that each is styled once, as it is made.
+    root.setStyleSheet(window_style_sheet());
     auto* grid = new QGridLayout(&root);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -75,7 +86,6 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
     window->progress_bar_widget = new QProgressBar(&root);
     QProgressBar& bar = *window->progress_bar_widget;
     bar.setObjectName(QStringLiteral("progress_bar_widget"));
-    bar.setStyleSheet(progress_bar_style());
     bar.setOrientation(Qt::Horizontal);
     bar.setRange(0, 100 * progress_steps_per_percent);
     bar.setValue(0);
@@ -92,7 +102,6 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
     // The logo.
     window->logo_label = new QLabel(&root);
     window->logo_label->setObjectName(QStringLiteral("logo_label"));
-    window->logo_label->setStyleSheet(plain_label_style(colour::green));
     window->logo_label->setPixmap(logo);
     place_in_grid(*grid, *window->logo_label,
                   {.row = 0, .column = 2, .row_span = 4, .pad_x = 10, .pad_y = 10,
@@ -100,30 +109,30 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
 
     // The status line.
     window->status_var = QString::fromUtf8(status_idle);
-    window->status_label = make_plain_label(root, "status_label", window->status_var, colour::green);
+    window->status_label = make_plain_label(root, "status_label", window->status_var);
     window->status_label->setAlignment(Qt::AlignCenter);  // the lines of a long status
     place_in_grid(*grid, *window->status_label, {.row = 5, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
 
     // "Load PDF".
-    window->load_button = make_button(root, "load_button", QStringLiteral("Load PDF"), file_button_style());
+    window->load_button = make_button(root, "load_button", QStringLiteral("Load PDF"));
     place_in_grid(*grid, *window->load_button, {.row = 0, .column = 0, .pad_x = 5, .pad_y = 5});
 
     // The chosen PDF.
     window->file_path_var.clear();
-    window->file_label = make_plain_label(root, "file_label", QString::fromUtf8(no_file_text), colour::green);
+    window->file_label = make_plain_label(root, "file_label", QString::fromUtf8(no_file_text));
     place_in_grid(*grid, *window->file_label,
                   {.row = 0, .column = 1, .pad_x = 5, .pad_y = 5, .sticky = Qt::AlignLeft | Qt::AlignVCenter});
 
     // The chosen output file.
     window->output_file_path_var.clear();
     window->output_file_label =
-        make_plain_label(root, "output_file_label", QString::fromUtf8(no_output_file_text), colour::green);
+        make_plain_label(root, "output_file_label", QString::fromUtf8(no_output_file_text));
     place_in_grid(*grid, *window->output_file_label,
                   {.row = 2, .column = 1, .pad_x = 5, .pad_y = 5, .sticky = Qt::AlignLeft | Qt::AlignVCenter});
 
     // "Summarize".
     window->summarize_button =
-        make_button(root, "summarize_button", QStringLiteral("Summarize"), summarize_button_style());
+        make_button(root, "summarize_button", QStringLiteral("Summarize"));
     place_in_grid(*grid, *window->summarize_button, {.row = 3, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
 
     // The summary area.
@@ -131,7 +140,7 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
     place_in_grid(*grid, *window->summary_output, {.row = 4, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
 
     // "Save As".
-    window->summary_button = make_button(root, "summary_button", QStringLiteral("Save As"), file_button_style());
+    window->summary_button = make_button(root, "summary_button", QStringLiteral("Save As"));
     place_in_grid(*grid, *window->summary_button, {.row = 2, .column = 0, .pad_x = 5, .pad_y = 5});
 
     return window;

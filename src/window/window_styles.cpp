@@ -47,4 +47,9 @@ QString summary_output_style() {
         .arg(QLatin1String(colour::text_area), QLatin1String(colour::papayawhip));
 }
 
+QString worn_by(const QString& style, const char* type, const char* name) {
+    QString narrowed = style;
+    return narrowed.replace(QLatin1String(type), QLatin1String(type) + QLatin1Char('#') + QLatin1String(name));
+}
+
 }  // namespace velloquin

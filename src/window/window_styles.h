@@ -33,4 +33,11 @@ QString plain_label_style(const char* foreground);
 // The summary area: papayawhip on #3c3f41 with an inner padding of 5 pixels.
 QString summary_output_style();
 
+// `style` (one of the above, written for every widget of type `type`)
+// narrowed to the widget named `name`: "QLabel { ... }" becomes
+// "QLabel#status_label { ... }", sub-controls and states included. The
+// window sets all of its named styles at once this way, on its root: one
+// style sheet parsed and applied once instead of one per widget.
+QString worn_by(const QString& style, const char* type, const char* name);
+
 }  // namespace velloquin
