@@ -9,7 +9,7 @@
 # fonts-urw-base35, libgs10-common, time, xvfb, xauth, libxcb-damage0-dev).
 #
 # Environment: BENCH_DELAY_MS (service delay of the overhead run, default
-# 1000), BENCH_OVERHEAD_RUNS (default 3), BENCH_WINDOW_RUNS (default 9).
+# 1000), BENCH_OVERHEAD_RUNS (default 3), BENCH_WINDOW_RUNS (default 15).
 #
 # How each figure is taken:
 # - Text: text_bench (Google Benchmark), bytes per second of CPU time,
@@ -29,7 +29,9 @@
 # - Concurrency: a 23-chunk paper at 1 s delay, concurrent_requests 1 and 4.
 # - Window: under Xvfb, first_paint_probe times the first drawing into a
 #   mapped top-level window (X DAMAGE) and reads VmRSS 1.2 s later, for the
-#   bare Qt window and VelloQuin alternately; median of BENCH_WINDOW_RUNS.
+#   bare Qt window, the bare window drawing one line of text and VelloQuin
+#   in turn; median of BENCH_WINDOW_RUNS. Medians of separate runs of this
+#   script differ by up to about 0.2x on a shared machine: run it twice.
 #
 # The machine is shared: every figure's baseline is measured in the same run,
 # interleaved where it can be, so the ratios hold better than the absolutes.
@@ -42,7 +44,7 @@ bin=$build/bin
 logs=$work/logs
 delay_ms=${BENCH_DELAY_MS:-1000}
 overhead_runs=${BENCH_OVERHEAD_RUNS:-3}
-window_runs=${BENCH_WINDOW_RUNS:-9}
+window_runs=${BENCH_WINDOW_RUNS:-15}
 small_delay_ms=5
 mkdir -p "$work/papers" "$logs"
 started=$SECONDS
