@@ -24,9 +24,10 @@ inline constexpr const char* http_module_entry = "velloquin_http_post_function";
 // there).
 std::string http_module_beside_program();
 
-// Loads the module at `path` (once per path and process; later calls return
-// the same function) and returns its http_post. Throws pipeline_error naming
-// the path and why it cannot be used.
+// Loads the module at the full path `path` (once per path and process; later
+// calls return the same function) and returns its http_post. Throws
+// pipeline_error naming the path and why it cannot be used; a path that is
+// not a full one is refused rather than searched for.
 http_post_function load_http_module(const std::string& path);
 
 }  // namespace velloquin

@@ -24,7 +24,9 @@ std::string loader_error() {
 }
 
 http_post_function open_module(const std::string& path) {
-    if (::access(path.c_str(), F_OK) != 0) {
+    // Only by a full path: a bare name would be looked up in the library
+    // search path, which the environment can change.
+    if (!std::filesystem::path(path).is_absolute() || ::access(path.c_str(), F_OK) != 0) {
         throw pipeline_error("cannot send requests: " + std::string(http_module_name) +
                              " is missing beside the program (" + in_quotes(path) + "); reinstall it");
     }
@@ -46,6 +48,7 @@ http_post_function open_module(const std::string& path) {
 
 std::string http_module_beside_program() {
     const std::string executable = current_location_facts(nullptr).executable_path;
+    if (executable.empty()) return http_module_name;  // refused by load_http_module: not a full path
     return (std::filesystem::path(executable).parent_path() / http_module_name).string();
 }
 

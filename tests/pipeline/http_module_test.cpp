@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     paths, unusable_module,
     ::testing::Values(
         unusable_module_case{"missing", "/nonexistent/velloquin-http.so", "is missing beside the program"},
+        unusable_module_case{"bare_name_never_searched_for", "libcurl.so.4", "is missing beside the program"},
         unusable_module_case{"not_a_library", "", "cannot load"},
         unusable_module_case{"a_library_without_the_entry",
                              shared_library_of(reinterpret_cast<const void*>(&std::strlen)),
