@@ -26,7 +26,6 @@ class date_reader {
 public:
     explicit date_reader(std::string_view text) : rest_(text) {}
 
-    bool ok() const { return ok_; }
     bool at_end() const { return ok_ && rest_.empty(); }
 
     void literal(std::string_view expected) {

@@ -24,15 +24,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-chat_request small_request(const std::string& model = "gpt-3.5-turbo") {
-    chat_request request;
-    request.model = model;
-    request.system_content = "system";
-    request.user_content = "user";
-    request.max_tokens = 200;
-    return request;
-}
-
 fake_reply with_header(fake_reply reply, const std::string& name, const std::string& value) {
     reply.headers.emplace_back(name, value);
     return reply;

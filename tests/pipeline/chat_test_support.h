@@ -25,6 +25,16 @@ inline service_settings settings_for(const std::string& base_url, const std::str
     return settings;
 }
 
+// A short request of the chunk form.
+inline chat_request small_request(const std::string& model = "gpt-3.5-turbo") {
+    chat_request request;
+    request.model = model;
+    request.system_content = "system";
+    request.user_content = "user";
+    request.max_tokens = 200;
+    return request;
+}
+
 // Records every wait and retry notice; sleeps never.
 class recorder {
 public:

@@ -21,18 +21,9 @@
 namespace velloquin::testing {
 namespace {
 
-chat_request one_request() {
-    chat_request request;
-    request.model = "gpt-3.5-turbo";
-    request.system_content = "system";
-    request.user_content = "user";
-    request.max_tokens = 200;
-    return request;
-}
-
 std::string error_of(chat_client& client, recorder& record) {
     try {
-        client.complete(one_request(), "chunk 1 of 2", record.observer());
+        client.complete(small_request(), "chunk 1 of 2", record.observer());
     } catch (const pipeline_error& error) {
         return error.what();
     }
@@ -49,7 +40,7 @@ TEST(http_module, requests_through_the_module_get_answers_and_the_usual_errors) 
     });
     recorder record;
     chat_client client(settings_for(service.base_url()), record.hooks());
-    EXPECT_EQ(client.complete(one_request(), "chunk 1 of 2", record.observer()), "through the module");
+    EXPECT_EQ(client.complete(small_request(), "chunk 1 of 2", record.observer()), "through the module");
     ASSERT_EQ(service.request_count(), 1u);
     EXPECT_EQ(service.requests()[0].headers.at("authorization"), std::string("Bearer ") + test_api_key);
     EXPECT_NE(::dlopen("libcurl.so.4", RTLD_NOLOAD | RTLD_LAZY), nullptr) << "the module did not bring libcurl";
