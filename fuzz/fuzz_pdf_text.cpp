@@ -1,12 +1,12 @@
 // PDF text extraction on arbitrary bytes: every input ends in a result or a
-// pipeline_error (anything else escaping is a crash), and a result is sound.
+// run_error (anything else escaping is a crash), and a result is sound.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "pdf_text_in_process.h"
-#include "pipeline_error.h"
+#include "run_error.h"
 #include "text_preparation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             velloquin::count_words(result.text) == 0) {
             __builtin_trap();
         }
-    } catch (const velloquin::pipeline_error&) {
+    } catch (const velloquin::run_error&) {
     }
     return 0;
 }

@@ -1,18 +1,17 @@
 #include "cli_main.h"
 
 #include <exception>
+#include <memory>
 
 #include "cli_options.h"
 #include "ini_reader.h"
-#include "pipeline_error.h"
+#include "run_error.h"
 #include "program_locations.h"
 #include "progress_display.h"
 #include "service_settings.h"
 #include "summarization_run.h"
-
-#ifndef VELLOQUIN_VERSION
-#define VELLOQUIN_VERSION "unknown"
-#endif
+#include "text_file_sink.h"
+#include "version.h"
 
 namespace velloquin {
 
@@ -23,14 +22,6 @@ constexpr const char* program_name = "velloquin-cli";
 std::string error_line(const std::string& what) {
     return std::string(program_name) + ": error: " + what;
 }
-
-std::string retry_line(const retry_notice& notice) {
-    const long long seconds = (notice.wait.count() + 999) / 1000;
-    return std::string(program_name) + ": " + notice.operation + ": " + notice.reason + ", retrying in " +
-           std::to_string(seconds) + " s (retry " + std::to_string(notice.retry) + " of " +
-           std::to_string(notice.max_retries) + ")";
-}
-
 
 // Reads the configuration; config_error and ini_error pass to the caller.
 service_settings load_settings(const cli_options& options, const std::string& invoked_path,
@@ -48,7 +39,9 @@ run_observer observer_for(progress_display& display, const cli_environment& envi
     observer.progress = [&display](double percent) { display.progress(percent); };
     observer.trace = [&display](const std::string& line) { display.line(line); };
     observer.notice = [&display](const std::string& line) { display.line(std::string(program_name) + ": " + line); };
-    observer.retrying = [&display](const retry_notice& notice) { display.line(retry_line(notice)); };
+    observer.retrying = [&display](const retry_notice& notice) {
+        display.line(std::string(program_name) + ": " + describe_retry(notice));
+    };
     observer.essay = [&environment](const std::string& essay) { environment.out << essay << '\n' << std::flush; };
     return observer;
 }
@@ -69,7 +62,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         return 0;
     }
     if (options.version) {
-        environment.out << program_name << " " << VELLOQUIN_VERSION << '\n' << std::flush;
+        environment.out << program_name << " " << program_version << '\n' << std::flush;
         return 0;
     }
 
@@ -86,8 +79,10 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     try {
         run_options run;
         run.final_pause = environment.final_pause;
-        run_summarization(options.paper_path, options.output_path, client, observer_for(display, environment), run);
-    } catch (const std::exception& e) {  // pipeline_error, and anything a library let through
+        std::unique_ptr<essay_sink> sink;
+        if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
+        run_summarization(options.paper_path, sink.get(), client, observer_for(display, environment), run);
+    } catch (const std::exception& e) {  // run_error, and anything a library let through
         display.finish();
         display.line(error_line(e.what()));
         status = 1;

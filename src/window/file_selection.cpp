@@ -56,12 +56,12 @@ void save_summary(main_window& window, const file_dialog& dialog) {
 }
 
 void choose_input_file(main_window& window, const QString& path) {
-    window.file_path_var = path;
+    window.paper_path = path;
     show_chosen_name(*window.file_label, path);
 }
 
 void choose_output_file(main_window& window, const QString& path) {
-    window.output_file_path_var = path;
+    window.output_path = path;
     show_chosen_name(*window.output_file_label, path);
 }
 

@@ -35,10 +35,10 @@ void load_pdf(main_window& window, const file_dialog& dialog);
 // chooses it. Nothing is written.
 void save_summary(main_window& window, const file_dialog& dialog);
 
-// Stores `path` in file_path_var and shows its last component in aqua.
+// Stores `path` in paper_path and shows its last component in aqua.
 void choose_input_file(main_window& window, const QString& path);
 
-// Stores `path` in output_file_path_var and shows its last component in aqua.
+// Stores `path` in output_path and shows its last component in aqua.
 void choose_output_file(main_window& window, const QString& path);
 
 // The last component of `path` ("paper.pdf" for "/home/u/paper.pdf").

@@ -6,6 +6,7 @@
 #include <QTextOption>
 
 #include "grid_placement.h"
+#include "version.h"
 #include "window_styles.h"
 
 namespace velloquin {
@@ -21,7 +22,7 @@ QString window_style_sheet() {
            worn_by(green_label, "QLabel", "file_label") + worn_by(green_label, "QLabel", "output_file_label") +
            worn_by(summarize_button_style(), "QPushButton", "summarize_button") +
            worn_by(summary_output_style(), "QPlainTextEdit", "summary_output") +
-           worn_by(file_button_style(), "QPushButton", "summary_button");
+           worn_by(file_button_style(), "QPushButton", "save_as_button");
 }
 
 QLabel* make_plain_label(QWidget& root, const char* name, const QString& text) {
@@ -65,6 +66,11 @@ QPlainTextEdit* make_summary_output(QWidget& root) {
 
 }  // namespace
 
+QString window_title() {
+    return QStringLiteral("V e l l o Q u i n    v%1  [BETA]   |   Instantly sum up research papers")
+        .arg(QLatin1String(program_version));
+}
+
 std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
     auto window = std::make_unique<main_window>();
 
@@ -72,7 +78,7 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
     window->root = std::make_unique<QWidget>();
     QWidget& root = *window->root;
     root.setObjectName(QStringLiteral("root"));
-    root.setWindowTitle(QString::fromUtf8(window_title));
+    root.setWindowTitle(window_title());
     // Before any child exists, so that each is styled once, as it is made.
     root.setStyleSheet(window_style_sheet());
     auto* grid = new QGridLayout(&root);
@@ -108,8 +114,8 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
                    .sticky = Qt::AlignTop | Qt::AlignHCenter});
 
     // The status line.
-    window->status_var = QString::fromUtf8(status_idle);
-    window->status_label = make_plain_label(root, "status_label", window->status_var);
+    window->status_text = QString::fromUtf8(status_idle);
+    window->status_label = make_plain_label(root, "status_label", window->status_text);
     window->status_label->setAlignment(Qt::AlignCenter);  // the lines of a long status
     place_in_grid(*grid, *window->status_label, {.row = 5, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
 
@@ -118,13 +124,13 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
     place_in_grid(*grid, *window->load_button, {.row = 0, .column = 0, .pad_x = 5, .pad_y = 5});
 
     // The chosen PDF.
-    window->file_path_var.clear();
+    window->paper_path.clear();
     window->file_label = make_plain_label(root, "file_label", QString::fromUtf8(no_file_text));
     place_in_grid(*grid, *window->file_label,
                   {.row = 0, .column = 1, .pad_x = 5, .pad_y = 5, .sticky = Qt::AlignLeft | Qt::AlignVCenter});
 
     // The chosen output file.
-    window->output_file_path_var.clear();
+    window->output_path.clear();
     window->output_file_label =
         make_plain_label(root, "output_file_label", QString::fromUtf8(no_output_file_text));
     place_in_grid(*grid, *window->output_file_label,
@@ -140,8 +146,8 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
     place_in_grid(*grid, *window->summary_output, {.row = 4, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
 
     // "Save As".
-    window->summary_button = make_button(root, "summary_button", QStringLiteral("Save As"));
-    place_in_grid(*grid, *window->summary_button, {.row = 2, .column = 0, .pad_x = 5, .pad_y = 5});
+    window->save_as_button = make_button(root, "save_as_button", QStringLiteral("Save As"));
+    place_in_grid(*grid, *window->save_as_button, {.row = 2, .column = 0, .pad_x = 5, .pad_y = 5});
 
     return window;
 }

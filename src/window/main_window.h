@@ -12,8 +12,9 @@
 
 namespace velloquin {
 
-inline constexpr const char* window_title =
-    "V e l l o Q u i n    v0.1.1  [BETA]   |   Instantly sum up research papers";
+// "V e l l o Q u i n    v0.1.1  [BETA]   |   Instantly sum up research papers",
+// with the program's version.
+QString window_title();
 inline constexpr const char* status_idle = "Status: Idle";
 inline constexpr const char* no_file_text = "No file selected";
 inline constexpr const char* no_output_file_text = "No output file selected";
@@ -38,11 +39,11 @@ struct main_window {
     QLabel* output_file_label = nullptr;
     QPushButton* summarize_button = nullptr;
     QPlainTextEdit* summary_output = nullptr;
-    QPushButton* summary_button = nullptr;
+    QPushButton* save_as_button = nullptr;
 
-    QString file_path_var;         // the chosen PDF, empty if none
-    QString output_file_path_var;  // the chosen output file, empty if none
-    QString status_var;            // the text status_label shows
+    QString paper_path;         // the chosen PDF, empty if none
+    QString output_path;  // the chosen output file, empty if none
+    QString status_text;            // the text status_label shows
 };
 
 // Builds the window with its widgets in their grid cells and styles, in the

@@ -36,7 +36,7 @@ private:
 };
 
 void set_buttons_enabled(main_window& window, bool enabled) {
-    for (QPushButton* button : {window.load_button, window.summary_button, window.summarize_button}) {
+    for (QPushButton* button : {window.load_button, window.save_as_button, window.summarize_button}) {
         button->setEnabled(enabled);
     }
 }

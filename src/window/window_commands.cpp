@@ -20,13 +20,13 @@ void connect_window_commands(main_window& window, file_dialog dialog, run_contex
     QWidget* root = window.root.get();
     QObject::connect(window.load_button, &QPushButton::clicked, root,
                      [&window, dialog] { load_pdf(window, dialog); });
-    QObject::connect(window.summary_button, &QPushButton::clicked, root,
+    QObject::connect(window.save_as_button, &QPushButton::clicked, root,
                      [&window, dialog] { save_summary(window, dialog); });
     QObject::connect(window.summarize_button, &QPushButton::clicked, root,
                      [&window, &context] { handle_summarization(window, context); });
 
     give_shortcut(*window.load_button, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("Choose the paper"));
-    give_shortcut(*window.summary_button, QKeySequence(Qt::CTRL | Qt::Key_S),
+    give_shortcut(*window.save_as_button, QKeySequence(Qt::CTRL | Qt::Key_S),
                   QStringLiteral("Choose the file that receives the summary"));
     give_shortcut(*window.summarize_button, QKeySequence(Qt::CTRL | Qt::Key_Return),
                   QStringLiteral("Summarize the paper"));
@@ -36,8 +36,8 @@ void connect_window_commands(main_window& window, file_dialog dialog, run_contex
         if (window.summarize_button->isEnabled()) window.summarize_button->animateClick();
     });
 
-    QWidget::setTabOrder(window.load_button, window.summary_button);
-    QWidget::setTabOrder(window.summary_button, window.summarize_button);
+    QWidget::setTabOrder(window.load_button, window.save_as_button);
+    QWidget::setTabOrder(window.save_as_button, window.summarize_button);
     QWidget::setTabOrder(window.summarize_button, window.summary_output);
 
     accept_pdf_drops(window);

@@ -13,12 +13,10 @@
 #include "logo_image.h"
 #include "main_window.h"
 #include "service_settings.h"
+#include "version.h"
 #include "window_commands.h"
 #include "window_run.h"
 
-#ifndef VELLOQUIN_VERSION
-#define VELLOQUIN_VERSION "unknown"
-#endif
 
 namespace velloquin {
 
@@ -31,7 +29,7 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
         inputs.client = std::make_unique<chat_client>(read_service_settings(ini, locations.config_path));
         inputs.logo = load_logo_image(locations.logo_path);
         return inputs;
-    } catch (const std::exception& e) {  // ini_error, config_error, logo_error, pipeline_error
+    } catch (const std::exception& e) {  // ini_error, config_error, logo_error, run_error
         console.err_line(std::string(window_program_name) + ": error: " + e.what());
         return std::nullopt;
     }
@@ -46,7 +44,7 @@ int run_window_program(int& argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(window_program_name));
-    QApplication::setApplicationVersion(QStringLiteral(VELLOQUIN_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(program_version));
     QGuiApplication::setDesktopFileName(QStringLiteral("velloquin"));
     apply_black_theme(application);
 

@@ -7,25 +7,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "file_selection.h"
 #include "run_guard.h"
+#include "text_file_sink.h"
 #include "window_updates.h"
 
 namespace velloquin {
 
 namespace {
 
-long long whole_seconds(std::chrono::milliseconds wait) {
-    return (wait.count() + 999) / 1000;
-}
-
 std::string retry_line(const retry_notice& notice) {
-    return std::string(window_program_name) + ": " + notice.operation + ": " + notice.reason +
-           ", retrying in " + std::to_string(whole_seconds(notice.wait)) + " s (retry " +
-           std::to_string(notice.retry) + " of " + std::to_string(notice.max_retries) + ")";
+    return std::string(window_program_name) + ": " + describe_retry(notice);
 }
 
 // Runs `apply` on the window's thread and waits until it has run, so that
@@ -41,7 +37,7 @@ void show_retry(main_window& window, const retry_notice& notice, const QString& 
     const QString waiting = retry_status_text(status, notice);
     set_status(window, waiting);
     QTimer::singleShot(notice.wait, window.root.get(), [&window, status, waiting] {
-        if (window.status_var == waiting) set_status(window, status);
+        if (window.status_text == waiting) set_status(window, status);
     });
 }
 
@@ -80,14 +76,16 @@ run_observer window_observer(main_window& window, window_console& console, QStri
 // meanwhile. Returns the cause of a failure, or nothing.
 std::optional<std::string> run_on_worker(main_window& window, run_context& context, const std::string& input_path,
                                          const std::string& output_path) {
-    QString run_status = window.status_var;
+    QString run_status = window.status_text;
     const run_observer observer = window_observer(window, context.console, run_status);
     QEventLoop loop;
     std::atomic<bool> finished{false};
     std::optional<std::string> failure;
     std::thread worker([&] {
         try {
-            run_summarization(input_path, output_path, context.client, observer, context.options);
+            std::unique_ptr<essay_sink> sink;
+            if (!output_path.empty()) sink = std::make_unique<text_file_sink>(output_path);
+            run_summarization(input_path, sink.get(), context.client, observer, context.options);
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {
@@ -121,8 +119,8 @@ QString retry_status_text(const QString& status, const retry_notice& notice) {
 }
 
 void handle_summarization(main_window& window, run_context& context) {
-    const std::string input_path = local_path(window.file_path_var);
-    const std::string output_path = local_path(window.output_file_path_var);
+    const std::string input_path = local_path(window.paper_path);
+    const std::string output_path = local_path(window.output_path);
     const run_guard guard(window, context.end_program);
     const chat_totals before = context.client.totals();
     const auto failure = run_on_worker(window, context, input_path, output_path);

@@ -25,7 +25,7 @@ struct run_context {
 // closing the window means, also in the middle of a run.
 std::function<void()> end_program_now(window_console& console);
 
-// Reads file_path_var and output_file_path_var and runs the pipeline on a
+// Reads paper_path and output_path and runs the pipeline on a
 // worker thread, while the window keeps painting and acts on no input. The
 // status line and the bar follow the run; the essay replaces the summary
 // area's content and, when an output file was chosen, is written to it.

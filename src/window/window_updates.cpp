@@ -31,7 +31,7 @@ QString wrapped_to_width(const QString& text, const QFontMetrics& metrics, int w
 }
 
 void set_status(main_window& window, const QString& text) {
-    window.status_var = text;
+    window.status_text = text;
     // A long error from the service goes onto more lines rather than making
     // the window wider than the summary area.
     QLabel& label = *window.status_label;

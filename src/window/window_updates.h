@@ -15,7 +15,7 @@ namespace velloquin {
 // and redraws it.
 void update_progress(double progress, QProgressBar& progress_bar_widget);
 
-// Sets status_var, shows it in status_label (on more lines when it is wider
+// Sets status_text, shows it in status_label (on more lines when it is wider
 // than the summary area), lays the window out again if the text needs it and
 // redraws.
 void set_status(main_window& window, const QString& text);

@@ -59,16 +59,16 @@ TEST_P(FileSelection, ChoosingShowsTheNameInAquaAndCancellingKeepsTheEarlierChoi
     EXPECT_EQ(label.palette().color(QPalette::WindowText), aqua);
 
     // Choosing files leaves the rest of the window alone.
-    EXPECT_EQ(window->status_var, "Status: Idle");
+    EXPECT_EQ(window->status_text, "Status: Idle");
     EXPECT_EQ(window->progress_bar_widget->value(), 0);
     EXPECT_EQ(dialog.requests.size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, FileSelection,
-    ::testing::Values(selection_case{"load_pdf", load_pdf, &main_window::file_path_var, &main_window::file_label,
+    ::testing::Values(selection_case{"load_pdf", load_pdf, &main_window::paper_path, &main_window::file_label,
                                      "No file selected"},
-                      selection_case{"save_summary", save_summary, &main_window::output_file_path_var,
+                      selection_case{"save_summary", save_summary, &main_window::output_path,
                                      &main_window::output_file_label, "No output file selected"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -102,7 +102,7 @@ TEST(FileSelection, SaveDialogAddsTxtToATypedName) {
     });
     save_summary(*window, platform_file_dialog());
     const QString expected = QString::fromStdString(folder.file("my essay.txt"));
-    EXPECT_EQ(window->output_file_path_var, expected);
+    EXPECT_EQ(window->output_path, expected);
     EXPECT_EQ(window->output_file_label->text(), "my essay.txt");
     EXPECT_EQ(filters_shown, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
     EXPECT_FALSE(std::filesystem::exists(folder.file("my essay.txt")));
@@ -149,7 +149,7 @@ TEST(PdfDrop, DroppingAPdfOnTheWindowOrTheSummaryAreaChoosesIt) {
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
-        EXPECT_EQ(window->file_path_var, path);
+        EXPECT_EQ(window->paper_path, path);
         EXPECT_EQ(window->file_label->text(), QFileInfo(path).fileName());
     }
     EXPECT_TRUE(window->summary_output->toPlainText().isEmpty()) << "the path was dropped into the text instead";

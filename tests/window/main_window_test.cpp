@@ -24,13 +24,13 @@ TEST(MainWindow, StartsIdleWithEmptyBarGreenLabelsAndEmptyText) {
     const auto window = make_shown_window();
     EXPECT_EQ(window->root->windowTitle().toStdString(),
               "V e l l o Q u i n    v0.1.1  [BETA]   |   Instantly sum up research papers");
-    EXPECT_EQ(window->status_var, "Status: Idle");
+    EXPECT_EQ(window->status_text, "Status: Idle");
     EXPECT_EQ(window->status_label->text(), "Status: Idle");
     EXPECT_EQ(window->progress_bar_widget->value(), 0);
     EXPECT_EQ(window->file_label->text(), "No file selected");
     EXPECT_EQ(window->output_file_label->text(), "No output file selected");
-    EXPECT_TRUE(window->file_path_var.isEmpty());
-    EXPECT_TRUE(window->output_file_path_var.isEmpty());
+    EXPECT_TRUE(window->paper_path.isEmpty());
+    EXPECT_TRUE(window->output_path.isEmpty());
     EXPECT_TRUE(window->summary_output->toPlainText().isEmpty());
     EXPECT_FALSE(window->summary_output->isReadOnly());
     for (QLabel* label : {window->file_label, window->output_file_label, window->status_label}) {
@@ -55,7 +55,7 @@ TEST(MainWindow, WidgetsSitInTheirGridCellsInCreationOrder) {
         {"output_file_label", 2, 1, 1, 1, 5, 5, Qt::AlignLeft | Qt::AlignVCenter},
         {"summarize_button", 3, 0, 1, 3, 5, 5, Qt::AlignCenter},
         {"summary_output", 4, 0, 1, 3, 5, 5, Qt::AlignCenter},
-        {"summary_button", 2, 0, 1, 1, 5, 5, Qt::AlignCenter},
+        {"save_as_button", 2, 0, 1, 1, 5, 5, Qt::AlignCenter},
     };
     QGridLayout& grid = grid_of(*window);
     std::vector<QString> created;
@@ -107,7 +107,7 @@ TEST(MainWindow, DrawsTheNamedColours) {
         {window->progress_bar_widget, {5, bar_middle}, green, "bar, filled half"},
         {window->progress_bar_widget, {-5, bar_middle}, gray, "trough, empty half"},
         {window->load_button, {4, 4}, QColor(0x36, 0x45, 0x4f), "Load PDF background"},
-        {window->summary_button, {4, 4}, QColor(0x36, 0x45, 0x4f), "Save As background"},
+        {window->save_as_button, {4, 4}, QColor(0x36, 0x45, 0x4f), "Save As background"},
         {window->summarize_button, {4, 4}, QColor(0x38, 0xa6, 0x38), "Summarize background"},
         {window->summary_output, {3, 3}, QColor(0x3c, 0x3f, 0x41), "summary area background"},
         {window->status_label, {0, 0}, QColor(0x2b, 0x2b, 0x2b), "status label background"},
@@ -118,7 +118,7 @@ TEST(MainWindow, DrawsTheNamedColours) {
             << s.what;
     }
     EXPECT_EQ(window->load_button->palette().color(QPalette::ButtonText), QColor(0x00, 0xff, 0xff));
-    EXPECT_EQ(window->summary_button->palette().color(QPalette::ButtonText), QColor(0x00, 0xff, 0xff));
+    EXPECT_EQ(window->save_as_button->palette().color(QPalette::ButtonText), QColor(0x00, 0xff, 0xff));
     EXPECT_EQ(window->summarize_button->palette().color(QPalette::ButtonText), QColor(0x00, 0x00, 0x00));
     EXPECT_EQ(window->summary_output->palette().color(QPalette::Text), QColor(0xff, 0xef, 0xd5));
 }

@@ -39,24 +39,24 @@ protected:
 TEST_F(WindowCommands, ShortcutsRunTheButtonsCommands) {
     connect_window_commands(*window, dialog.dialog(), context);
     QTest::keyClick(window->root.get(), Qt::Key_O, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->file_path_var.isEmpty(); }, 5000));
-    EXPECT_EQ(window->file_path_var, "/p/paper.pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->paper_path.isEmpty(); }, 5000));
+    EXPECT_EQ(window->paper_path, "/p/paper.pdf");
     EXPECT_FALSE(dialog.requests.at(0).save);
 
     QTest::keyClick(window->root.get(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->output_file_path_var.isEmpty(); }, 5000));
-    EXPECT_EQ(window->output_file_path_var, "/p/essay.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->output_path.isEmpty(); }, 5000));
+    EXPECT_EQ(window->output_path, "/p/essay.txt");
     EXPECT_TRUE(dialog.requests.at(1).save);
 
     QTest::keyClick(window->root.get(), Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->status_var.startsWith("Status: Error: "); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->status_text.startsWith("Status: Error: "); }, 5000));
     EXPECT_NE(err.str().find("/p/paper.pdf"), std::string::npos) << err.str();
 }
 
 TEST_F(WindowCommands, TabMovesThroughTheButtonsAndTheSummaryArea) {
     connect_window_commands(*window, dialog.dialog(), context);
     window->load_button->setFocus();
-    const std::vector<QWidget*> order = {window->summary_button, window->summarize_button, window->summary_output,
+    const std::vector<QWidget*> order = {window->save_as_button, window->summarize_button, window->summary_output,
                                          window->load_button};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -68,10 +68,10 @@ TEST_F(WindowCommands, ReturnOrSpacePressesTheFocusedButton) {
     connect_window_commands(*window, dialog.dialog(), context);
     window->load_button->setFocus();
     QTest::keyClick(window->load_button, Qt::Key_Return);
-    EXPECT_EQ(window->file_path_var, "/p/paper.pdf");
-    window->summary_button->setFocus();
-    QTest::keyClick(window->summary_button, Qt::Key_Space);
-    EXPECT_EQ(window->output_file_path_var, "/p/essay.txt");
+    EXPECT_EQ(window->paper_path, "/p/paper.pdf");
+    window->save_as_button->setFocus();
+    QTest::keyClick(window->save_as_button, Qt::Key_Space);
+    EXPECT_EQ(window->output_path, "/p/essay.txt");
 }
 
 }  // namespace

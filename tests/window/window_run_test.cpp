@@ -59,7 +59,7 @@ protected:
     }
     void summarize() { QTest::mouseClick(window->summarize_button, Qt::LeftButton); }
     bool buttons_enabled() const {
-        return window->load_button->isEnabled() && window->summary_button->isEnabled() &&
+        return window->load_button->isEnabled() && window->save_as_button->isEnabled() &&
                window->summarize_button->isEnabled();
     }
     std::vector<QString> statuses_after_idle() const {
@@ -104,7 +104,7 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
     // What the run cost, on standard error only.
     EXPECT_EQ(err.str(), "VelloQuin: 4 requests, 40 prompt tokens, 20 completion tokens\n");
     EXPECT_TRUE(buttons_enabled());
-    EXPECT_EQ(window->status_var, "Status: Done!");
+    EXPECT_EQ(window->status_text, "Status: Done!");
 }
 
 TEST_F(WindowRun, ARunAfterAFinishedOneStartsFromTheBarItLeft) {
@@ -118,7 +118,7 @@ TEST_F(WindowRun, ARunAfterAFinishedOneStartsFromTheBarItLeft) {
                                                  "VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens"));
     EXPECT_THAT(bar.values(), ElementsAre("0", "10000"));
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
-    EXPECT_EQ(window->status_var, "Status: Done!");
+    EXPECT_EQ(window->status_text, "Status: Done!");
 }
 
 struct failure_case {
@@ -153,9 +153,9 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
     const std::vector<QString> shown = statuses_after_idle();
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], c.last_step);
-    EXPECT_THAT(window->status_var.toStdString(), StartsWith("Status: Error: "));
-    EXPECT_THAT(window->status_var.toStdString(), HasSubstr(c.cause));
-    EXPECT_EQ(window->status_label->text().replace('\n', ' '), window->status_var);
+    EXPECT_THAT(window->status_text.toStdString(), StartsWith("Status: Error: "));
+    EXPECT_THAT(window->status_text.toStdString(), HasSubstr(c.cause));
+    EXPECT_EQ(window->status_label->text().replace('\n', ' '), window->status_text);
     // One error line; a run that sent requests also reports their cost.
     std::vector<std::string> errors = lines_of(err.str());
     if (service->request_count() > 0) {
@@ -185,7 +185,7 @@ TEST_F(WindowRun, ARunAfterAFailedOneProceeds) {
     summarize();  // nothing chosen
     choose_input_file(*window, QString::fromStdString(paper(100)));
     summarize();
-    EXPECT_EQ(window->status_var, "Status: Done!");
+    EXPECT_EQ(window->status_text, "Status: Done!");
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
 }
 
@@ -202,7 +202,7 @@ protected:
     }
     void during_run(std::function<void()> act) {
         QTimer::singleShot(0, window->root.get(), [this, act = std::move(act)] {
-            buttons_disabled_during_run = !window->load_button->isEnabled() && !window->summary_button->isEnabled() &&
+            buttons_disabled_during_run = !window->load_button->isEnabled() && !window->save_as_button->isEnabled() &&
                                           !window->summarize_button->isEnabled();
             act();
             released_signal.set_value();
@@ -247,7 +247,7 @@ TEST_F(HeldRun, ClosingTheWindowDuringARunEndsTheProgramAtOnce) {
     QString status_when_closed;
     during_run([this, &status_when_closed] {
         window->root->close();
-        status_when_closed = window->status_var;
+        status_when_closed = window->status_text;
         EXPECT_EQ(close_requests, 1) << "the program was not ended while the request was still out";
     });
     summarize();
@@ -275,7 +275,7 @@ TEST_F(WindowRun, ARetryShowsInTheStatusLine) {
     choose_input_file(*window, QString::fromStdString(paper(100)));
     summarize();
     EXPECT_THAT(statuses_after_idle(), ::testing::Contains("Status: Summarizing... (rate limited, retrying in 4 s)"));
-    EXPECT_EQ(window->status_var, "Status: Done!");
+    EXPECT_EQ(window->status_text, "Status: Done!");
     EXPECT_THAT(err.str(), HasSubstr("VelloQuin: chunk 1 of 1: rate limited, retrying in 4 s (retry 1 of"));
 }
 

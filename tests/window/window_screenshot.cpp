@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     int status = 1;
     QTimer::singleShot(500, window->root.get(), [&] {
         window->load_button->click();
-        window->summary_button->click();
+        window->save_as_button->click();
         bool mid_run_taken = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {

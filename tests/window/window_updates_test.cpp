@@ -76,7 +76,7 @@ TEST(SetStatus, ShowsTheTextAndDrawsItAtOnce) {
     const paint_recorder painted(*window->status_label, [&] { return window->status_label->text(); });
     const QString longer = QStringLiteral("Status: Finalizing.  This may take just a moment...");
     set_status(*window, longer);
-    EXPECT_EQ(window->status_var, longer);
+    EXPECT_EQ(window->status_text, longer);
     ASSERT_FALSE(painted.values().empty());
     EXPECT_EQ(painted.values().back(), longer);
     // Laid out for the longer text before it was drawn.
@@ -89,7 +89,7 @@ TEST(SetStatus, WrapsAVeryLongTextInsteadOfWideningTheWindow) {
     const QString text = QStringLiteral("Status: Error: chunk 1 of 3: HTTP 400: ") + QString(300, QLatin1Char('x')).replace(
         QRegularExpression("(x{9})"), "\\1 ") + QStringLiteral(" check api_key in section [openai] of config.ini");
     set_status(*window, text);
-    EXPECT_EQ(window->status_var, text);
+    EXPECT_EQ(window->status_text, text);
     EXPECT_EQ(window->status_label->text().replace('\n', ' '), text) << "every word is shown";
     EXPECT_EQ(window->root->width(), width);
     EXPECT_LE(window->status_label->width(), window->summary_output->width());

@@ -1,0 +1,73 @@
+#include "text_helpers.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace velloquin {
+
+std::string lower_case(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+}
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::string in_quotes(std::string_view name) {
+    std::string text;
+    text.reserve(name.size() + 2);
+    text.append(1, '"').append(name).append(1, '"');
+    return text;
+}
+
+std::string seconds_text(std::chrono::milliseconds duration) {
+    const auto ms = duration.count();
+    if (ms > 0 && ms < 1000) return std::to_string(ms) + " ms";
+    std::string text = std::to_string(ms / 1000);
+    if (auto fraction = ms % 1000; fraction != 0) {
+        std::string digits = std::to_string(fraction < 0 ? -fraction : fraction);
+        digits.insert(0, 3 - digits.size(), '0');
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += "." + digits;
+    }
+    return text + " s";
+}
+
+std::string url_host(std::string_view url) {
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos) return {};
+    const auto start = scheme_end + 3;
+    const auto end = url.find_first_of("/?#", start);
+    std::string_view authority = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (!authority.empty() && authority.front() == '[') {
+        const auto close = authority.find(']');
+        return std::string(close == std::string_view::npos ? authority : authority.substr(0, close + 1));
+    }
+    return std::string(authority.substr(0, authority.find(':')));
+}
+
+int write_all(int fd, std::string_view bytes, const write_call& write_some) {
+    while (!bytes.empty()) {
+        const ssize_t written = write_some(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+int write_all(int fd, std::string_view bytes) {
+    return write_all(fd, bytes, [](int to, const char* data, std::size_t size) { return ::write(to, data, size); });
+}
+
+}  // namespace velloquin

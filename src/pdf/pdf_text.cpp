@@ -1,0 +1,24 @@
+#include "pdf_text.h"
+
+#include "pdf_file.h"
+#include "pdf_text_child.h"
+#include "run_error.h"
+#include "text_helpers.h"
+
+namespace velloquin {
+
+pdf_text_result read_pdf_text(const std::string& file_path, const pdf_reader_settings& settings) {
+    check_pdf_file(file_path);
+    std::vector<std::string> command = settings.helper_command;
+    if (command.empty()) {
+        const std::string helper = pdf_text_helper_beside_program();
+        if (helper.empty()) {
+            throw run_error("cannot read " + in_quotes(file_path) + ": the PDF reader " +
+                                 std::string(pdf_text_helper_name) + " is missing beside the program; reinstall it");
+        }
+        command.push_back(helper);
+    }
+    return read_pdf_text_in_child(file_path, command, settings.deadline, settings.cancelled);
+}
+
+}  // namespace velloquin

@@ -1,0 +1,45 @@
+#pragma once
+// Text extraction from PDF files: poppler-cpp, run in a process of its own.
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velloquin {
+
+struct pdf_text_result {
+    std::string text;                    // page texts in page order, joined by one space
+    int page_count = 0;
+    int pages_without_text = 0;
+};
+
+// The program that reads a PDF in a process of its own, installed beside
+// VelloQuin and velloquin-cli.
+inline constexpr std::string_view pdf_text_helper_name = "velloquin-pdf-text";
+
+// How read_pdf_text runs the PDF reader. A hostile file can keep poppler
+// busy for minutes or exhaust memory, and poppler cannot be interrupted:
+// the reader runs as a child process, killed when the deadline passes.
+struct pdf_reader_settings {
+    // The helper program and any leading arguments; the PDF's path is added
+    // last. Empty: velloquin-pdf-text beside the running executable.
+    std::vector<std::string> helper_command;
+    // Generous enough for a 1000-page paper on a slow machine.
+    std::chrono::milliseconds deadline = std::chrono::seconds(120);
+    // When given and it turns true, the reader is killed and run_cancelled thrown.
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+// Reads the PDF at `file_path` in a child process (see pdf_reader_settings).
+// Throws run_error naming the file and the reason (missing, unreadable,
+// not a PDF, encrypted, damaged, too slow to read, crashed the reader).
+pdf_text_result read_pdf_text(const std::string& file_path, const pdf_reader_settings& settings = {});
+
+// Throws the run_error read_pdf_text would for a path that is missing,
+// unreadable, not a regular file, empty, too large or without the %PDF-
+// header; reads only the first kilobyte.
+void check_pdf_file(const std::string& file_path);
+
+}  // namespace velloquin

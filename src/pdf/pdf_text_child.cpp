@@ -1,0 +1,97 @@
+#include "pdf_text_child.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "pdf_text_frame.h"
+#include "run_error.h"
+#include "program_locations.h"
+#include "sanitizer_build.h"
+#include "text_helpers.h"
+
+namespace velloquin {
+namespace {
+
+// More text than any paper has: a reader answering more is not believed.
+constexpr std::size_t answer_limit = std::size_t{1} << 30;
+
+std::string signal_reason(int signal_number) {
+    switch (signal_number) {
+        case SIGSEGV: return "it crashed: segmentation fault";
+        case SIGBUS: return "it crashed: bus error";
+        case SIGILL: return "it crashed: illegal instruction";
+        case SIGFPE: return "it crashed: arithmetic error";
+        case SIGABRT: return "it aborted, e.g. out of memory";
+        case SIGKILL: return "it was killed, e.g. by the system for using too much memory";
+        case SIGXCPU: return "it used too much processor time";
+        default: return "it was ended by signal " + std::to_string(signal_number);
+    }
+}
+
+std::string reader_failed(const std::string& file_path, const std::string& reason) {
+    return in_quotes(file_path) + " made the PDF reader fail (" + reason + "); it is probably damaged";
+}
+
+}  // namespace
+
+std::string pdf_text_helper_beside_program() {
+    const std::string executable = current_location_facts(nullptr).executable_path;
+    if (executable.empty()) return {};
+    const std::filesystem::path helper = std::filesystem::path(executable).parent_path() / pdf_text_helper_name;
+    return ::access(helper.c_str(), X_OK) == 0 ? helper.string() : std::string();
+}
+
+std::string describe_reader_failure(const std::string& file_path, int status) {
+    std::string reason;
+    if (WIFSIGNALED(status)) {
+        reason = signal_reason(WTERMSIG(status));
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == pdf_reader_out_of_memory_status) {
+        reason = "out of memory";
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        reason = "exit status " + std::to_string(WEXITSTATUS(status));
+    } else if (!WIFEXITED(status)) {
+        reason = "wait status " + std::to_string(status);
+    }
+    return reason.empty() ? std::string() : reader_failed(file_path, reason);
+}
+
+pdf_text_result read_pdf_text_in_child(const std::string& file_path, const std::vector<std::string>& command,
+                                       std::chrono::milliseconds deadline, const std::atomic<bool>* cancelled) {
+    const auto give_up_at = std::chrono::steady_clock::now() + deadline;
+    std::vector<std::string> argv = command;
+    argv.push_back(file_path);
+
+    std::string answer;
+    read_outcome outcome = read_outcome::complete;
+    std::optional<int> status;
+    try {
+        pipe_ends pipe = make_pipe();
+        child_process reader(argv, {pipe.write_end.get(), built_with_sanitizers});
+        pipe.write_end.reset();  // the child holds the only writer: its end is our end of file
+        outcome = read_until_end(pipe.read_end.get(), answer, give_up_at, answer_limit, cancelled);
+        if (outcome == read_outcome::complete) status = reader.wait_until(give_up_at);
+    } catch (const std::system_error& error) {
+        throw run_error("cannot run the PDF reader " + in_quotes(argv.front()) + " for " + in_quotes(file_path) +
+                             ": " + error.code().message());
+    }
+    // Leaving the block above killed and reaped a reader still running.
+    if (outcome == read_outcome::cancelled) throw run_cancelled();
+    if (outcome == read_outcome::timed_out || (outcome == read_outcome::complete && !status)) {
+        throw run_error(in_quotes(file_path) + " took longer than " + seconds_text(deadline) +
+                             " to read; it may be damaged or built to exhaust PDF readers");
+    }
+    if (outcome == read_outcome::too_large) throw run_error(reader_failed(file_path, "its answer was too large"));
+    if (const std::string failure = describe_reader_failure(file_path, *status); !failure.empty()) {
+        throw run_error(failure);
+    }
+    const auto decoded = decode_pdf_text_frame(answer);
+    if (!decoded) throw run_error(reader_failed(file_path, "its answer was incomplete"));
+    if (!decoded->succeeded) throw run_error(decoded->error);
+    return decoded->result;
+}
+
+}  // namespace velloquin

@@ -1,0 +1,33 @@
+#pragma once
+// Reading a PDF in a child process: velloquin-pdf-text, or another command
+// that answers the same way (see pdf_text_frame.h).
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf_text.h"
+
+namespace velloquin {
+
+// The path of velloquin-pdf-text beside the running executable; "" when it
+// is not there (a program of a library user).
+std::string pdf_text_helper_beside_program();
+
+// Runs `command` with `file_path` added as its last argument and turns its
+// answer into the result. Throws one run_error naming `file_path` when
+// the reader reports an error, is still busy at `deadline` (it is killed),
+// crashes, runs out of memory or cannot be started.
+// When `cancelled` turns true the reader is killed and reaped, and
+// run_cancelled is thrown.
+pdf_text_result read_pdf_text_in_child(const std::string& file_path, const std::vector<std::string>& command,
+                                       std::chrono::milliseconds deadline,
+                                       const std::atomic<bool>* cancelled = nullptr);
+
+// The one-line error for a reader that ended with wait status `status`
+// without a usable answer ("" when the status is a plain exit 0).
+std::string describe_reader_failure(const std::string& file_path, int status);
+
+}  // namespace velloquin

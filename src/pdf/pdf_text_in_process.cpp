@@ -1,0 +1,130 @@
+#include "pdf_text_in_process.h"
+
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "pdf_file.h"
+#include "run_error.h"
+#include "text_helpers.h"
+#include "text_preparation.h"
+
+namespace velloquin {
+namespace {
+
+// poppler reports every oddity of a damaged file on standard error; the one
+// line the user sees comes from our own error instead.
+void ignore_poppler_message(const std::string& /*message*/, void* /*closure*/) {}
+
+std::unique_ptr<poppler::document> open_document(std::string_view content,
+                                                 const std::string& name) {
+    poppler::set_debug_error_function(ignore_poppler_message, nullptr);
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
+        content.data(), static_cast<int>(content.size())));
+    if (!document) {
+        throw run_error(in_quotes(name) + " is damaged and could not be read");
+    }
+    if (document->is_locked()) {
+        throw run_error(in_quotes(name) + " is encrypted and needs a password");
+    }
+    return document;
+}
+
+// The text of page `index` in reading order; "" for a page poppler cannot load.
+std::string page_text(const poppler::document& document, int index) {
+    const std::unique_ptr<poppler::page> page(document.create_page(index));
+    if (!page) return {};
+    const poppler::byte_array utf8 =
+        page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+// Longer documents are read in two page ranges at once, each range with its
+// own poppler document over the same bytes; the texts are identical to
+// reading page after page.
+constexpr int pages_worth_two_threads = 50;
+
+// The texts of pages [first, last) into `texts`; a page without words stays "".
+void extract_range(const poppler::document& document, int first, int last, std::vector<std::string>& texts) {
+    for (int index = first; index < last; ++index) {
+        std::string text = page_text(document, index);
+        // A page without words contributes "" (poppler gives a lone form feed).
+        if (count_words(text) != 0) texts[static_cast<std::size_t>(index)] = std::move(text);
+    }
+}
+
+pdf_text_result extract_pages(const poppler::document& document, std::string_view content,
+                              const std::string& name) {
+    pdf_text_result result;
+    result.page_count = document.pages();
+    const int pages = std::max(result.page_count, 0);
+    std::vector<std::string> texts(static_cast<std::size_t>(pages));
+    const bool two_ranges = pages > pages_worth_two_threads && std::thread::hardware_concurrency() > 1;
+    const int split = two_ranges ? pages / 2 : pages;
+    std::exception_ptr second_failure;
+    {
+        std::jthread second;  // joined before `texts` is read, also when the first range throws
+        if (two_ranges) {
+            second = std::jthread([&] {
+                try {
+                    extract_range(*open_document(content, name), split, pages, texts);
+                } catch (...) {
+                    second_failure = std::current_exception();
+                }
+            });
+        }
+        extract_range(document, 0, split, texts);
+    }
+    if (second_failure) std::rethrow_exception(second_failure);
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0) result.text.push_back(' ');
+        const std::string& text = texts[static_cast<std::size_t>(index)];
+        if (text.empty()) ++result.pages_without_text;
+        result.text += text;
+    }
+    return result;
+}
+
+}  // namespace
+
+pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const std::string& name) {
+    check_looks_like_pdf(file_content, file_content.size(), name);
+    pdf_text_result result;
+    try {
+        const auto document = open_document(file_content, name);
+        result = extract_pages(*document, file_content, name);
+    } catch (const run_error&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw run_error(in_quotes(name) + " made the PDF reader fail (out of memory); it is probably damaged");
+    } catch (const std::exception& error) {  // anything else poppler lets through
+        throw run_error(in_quotes(name) + " is damaged and could not be read (" + error.what() + ")");
+    }
+    if (result.page_count == 0) {
+        throw run_error(in_quotes(name) + " has no extractable text — it has no pages (the file may be damaged)");
+    }
+    if (result.pages_without_text == result.page_count) {
+        throw run_error(in_quotes(name) +
+                             " has no extractable text — it may be a scanned image without a "
+                             "text layer, or blank pages");
+    }
+    return result;
+}
+
+pdf_text_result read_pdf_text_in_process(const std::string& file_path) {
+    const std::string content = read_whole_file(file_path);
+    return read_pdf_text_from_bytes(content, file_path);
+}
+
+std::string extract_text_from_pdf(std::string_view file_content) {
+    return read_pdf_text_from_bytes(file_content, "PDF data").text;
+}
+
+}  // namespace velloquin

@@ -1,0 +1,239 @@
+#include "chat_client.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
+
+#include "chat_answer.h"
+#include "chat_failure.h"
+#include "run_error.h"
+#include "retry_policy.h"
+
+namespace velloquin {
+
+namespace {
+
+double random_jitter() {
+    thread_local std::mt19937 engine{std::random_device{}()};
+    return std::uniform_real_distribution<double>(0.75, 1.0)(engine);
+}
+
+client_hooks with_defaults(client_hooks hooks) {
+    if (!hooks.sleep) hooks.sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); };
+    if (!hooks.jitter) hooks.jitter = random_jitter;
+    return hooks;
+}
+
+std::string transport_reason(transport_failure kind) {
+    switch (kind) {
+        case transport_failure::connect: return "connection failed";
+        case transport_failure::timeout: return "timed out";
+        case transport_failure::dropped: return "connection dropped";
+        case transport_failure::cancelled: return "cancelled";
+        case transport_failure::other: break;
+    }
+    return "request failed";
+}
+
+std::string status_reason(long status) {
+    return status == 429 ? std::string("rate limited") : "HTTP " + std::to_string(status);
+}
+
+bool is_success(long status) { return status >= 200 && status < 300; }
+
+}  // namespace
+
+std::string chat_request_body(const chat_request& request) {
+    nlohmann::ordered_json body;
+    body["model"] = request.model;
+    body["messages"] = {
+        {{"role", "system"}, {"content", request.system_content}},
+        {{"role", "user"}, {"content", request.user_content}},
+    };
+    body[request.use_max_completion_tokens ? "max_completion_tokens" : "max_tokens"] = request.max_tokens;
+    body["n"] = request.n;
+    if (request.send_temperature) body["temperature"] = request.temperature;
+    return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string chat_completions_url(const std::string& base_url) {
+    const auto end = base_url.find_last_not_of('/');
+    return (end == std::string::npos ? std::string() : base_url.substr(0, end + 1)) + "/chat/completions";
+}
+
+chat_totals operator-(const chat_totals& after, const chat_totals& before) {
+    return {after.requests - before.requests, after.prompt_tokens - before.prompt_tokens,
+            after.completion_tokens - before.completion_tokens, after.usage_seen};
+}
+
+std::string describe_totals(const chat_totals& totals) {
+    std::string line = std::to_string(totals.requests) + (totals.requests == 1 ? " request" : " requests");
+    if (totals.usage_seen) {
+        line += ", " + std::to_string(totals.prompt_tokens) + " prompt tokens, " +
+                std::to_string(totals.completion_tokens) + " completion tokens";
+    }
+    return line;
+}
+
+chat_client::chat_client(service_settings settings, client_hooks hooks)
+    : settings_(std::move(settings)),
+      hooks_(with_defaults(std::move(hooks))),
+      url_(chat_completions_url(settings_.base_url)) {}
+
+chat_totals chat_client::totals() const {
+    std::lock_guard lock(mutex_);
+    return totals_;
+}
+
+std::vector<std::string> chat_client::header_lines() const {
+    std::vector<std::string> lines = {"Authorization: Bearer " + settings_.api_key,
+                                      "Content-Type: application/json"};
+    if (!settings_.organization.empty()) lines.push_back("OpenAI-Organization: " + settings_.organization);
+    return lines;
+}
+
+chat_request chat_client::adapted(const chat_request& request) const {
+    chat_request form = request;
+    std::lock_guard lock(mutex_);
+    if (adaptations_.max_completion_tokens) form.use_max_completion_tokens = true;
+    if (adaptations_.no_temperature) form.send_temperature = false;
+    return form;
+}
+
+bool chat_client::adapt_to_refusal(chat_request& form, long status, const service_error& error,
+                                   const request_observer& observer) {
+    std::string announcement;
+    if (!form.use_max_completion_tokens && rejects_parameter(status, error, "max_tokens")) {
+        form.use_max_completion_tokens = true;
+        std::lock_guard lock(mutex_);
+        if (!std::exchange(adaptations_.max_completion_tokens, true)) {
+            announcement = "the service does not accept max_tokens for model " + form.model +
+                           "; sending max_completion_tokens instead from now on";
+        }
+    } else if (form.send_temperature && rejects_parameter(status, error, "temperature")) {
+        form.send_temperature = false;
+        std::lock_guard lock(mutex_);
+        if (!std::exchange(adaptations_.no_temperature, true)) {
+            announcement = "the service does not accept temperature " + nlohmann::json(form.temperature).dump() +
+                           " for model " + form.model + "; sending requests without temperature from now on";
+        }
+    } else {
+        return false;
+    }
+    if (!announcement.empty()) notify(observer.notice, redacted(announcement));
+    return true;
+}
+
+void chat_client::wait_before_retry(const std::string& operation, const std::string& reason,
+                                    std::chrono::milliseconds wait, int retry, const request_observer& observer,
+                                    const std::atomic<bool>* cancelled) {
+    notify(observer.retrying, retry_notice{operation, reason, wait, retry, max_retries});
+    this->wait(wait, cancelled);
+}
+
+// A wait that ends early, in steps of at most 100 ms, once `cancelled` turns true.
+void chat_client::wait(std::chrono::milliseconds wait, const std::atomic<bool>* cancelled) {
+    if (cancelled == nullptr) {
+        hooks_.sleep(wait);
+        return;
+    }
+    constexpr std::chrono::milliseconds step{100};
+    while (wait.count() > 0 && !cancelled->load()) {
+        const auto slice = std::min(wait, step);
+        hooks_.sleep(slice);
+        wait -= slice;
+    }
+}
+
+void chat_client::pause_everyone_for(std::chrono::milliseconds wait) {
+    std::lock_guard lock(mutex_);
+    paused_until_ = std::max(paused_until_, std::chrono::steady_clock::now() + wait);
+}
+
+void chat_client::wait_for_shared_pause(const std::atomic<bool>* cancelled) {
+    std::chrono::steady_clock::time_point until;
+    {
+        std::lock_guard lock(mutex_);
+        until = paused_until_;
+    }
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (remaining.count() > 0) wait(remaining, cancelled);
+}
+
+std::string chat_client::redacted(std::string message) const {
+    return without_secret(std::move(message), settings_.api_key);
+}
+
+void chat_client::count_request() {
+    std::lock_guard lock(mutex_);
+    ++totals_.requests;
+}
+
+void chat_client::count_usage(long prompt_tokens, long completion_tokens) {
+    std::lock_guard lock(mutex_);
+    totals_.prompt_tokens += prompt_tokens;
+    totals_.completion_tokens += completion_tokens;
+    totals_.usage_seen = true;
+}
+
+std::string chat_client::complete(const chat_request& request, const std::string& operation,
+                                  const request_observer& observer, const std::atomic<bool>* cancelled) {
+    chat_request form = adapted(request);
+    const auto headers = header_lines();
+    int retries = 0;
+    bool waited_for_own_rate_limit = false;  // the shared pause was this request's own wait
+    for (;;) {
+        const failure_context context{operation, form.model, url_, retries + 1};
+        http_reply reply;
+        bool sending = false;  // counted once it went out, answered or not
+        try {
+            if (!std::exchange(waited_for_own_rate_limit, false)) wait_for_shared_pause(cancelled);
+            if (cancelled != nullptr && cancelled->load()) {
+                throw transport_error(transport_failure::cancelled, "the request was cancelled");
+            }
+            sending = true;
+            reply = http_post(url_, headers, chat_request_body(form), hooks_.limits, cancelled);
+            count_request();
+        } catch (const transport_error& error) {
+            if (sending) count_request();
+            const bool retryable = error.kind != transport_failure::other && error.kind != transport_failure::cancelled;
+            if (retryable && retries < max_retries) {
+                wait_before_retry(operation, transport_reason(error.kind), backoff_wait(retries, hooks_.jitter()),
+                                  retries + 1, observer, cancelled);
+                ++retries;
+                continue;
+            }
+            if (error.kind == transport_failure::cancelled) throw run_cancelled();
+            throw run_error(redacted(transport_failure_line(context, error.what())));
+        }
+
+        if (is_success(reply.status)) {
+            try {
+                const chat_answer answer = parse_chat_answer(reply.body);
+                if (answer.usage.present) count_usage(answer.usage.prompt_tokens, answer.usage.completion_tokens);
+                return answer.content;
+            } catch (const answer_error& error) {
+                throw run_error(redacted(answer_failure_line(context, reply.status, error.what())));
+            }
+        }
+
+        const service_error error = parse_service_error(reply.body);
+        if (adapt_to_refusal(form, reply.status, error, observer)) continue;
+        const bool out_of_quota = reply.status == 429 && is_out_of_quota(error);
+        if (!out_of_quota && is_retryable_reply(reply.status, reply.headers) && retries < max_retries) {
+            const auto wait = requested_retry_wait(reply.headers, std::chrono::system_clock::now())
+                                  .value_or(backoff_wait(retries, hooks_.jitter()));
+            if (reply.status == 429) {
+                pause_everyone_for(wait);
+                waited_for_own_rate_limit = true;
+            }
+            wait_before_retry(operation, status_reason(reply.status), wait, retries + 1, observer, cancelled);
+            ++retries;
+            continue;
+        }
+        throw run_error(redacted(http_failure_line(context, settings_, reply.status, reply.body)));
+    }
+}
+
+}  // namespace velloquin

@@ -1,0 +1,93 @@
+#include "chat_failure.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "text_helpers.h"
+
+namespace velloquin {
+
+namespace {
+
+// Shorter "secrets" are not worth hiding and would garble every message.
+constexpr std::size_t shortest_secret = 4;
+
+std::string config_file(const service_settings& settings) {
+    return settings.config_path.empty() ? std::string("config.ini") : settings.config_path;
+}
+
+std::string attempts_note(const failure_context& context) {
+    if (context.attempts <= 1) return {};
+    return " after " + std::to_string(context.attempts) + " attempts";
+}
+
+// ": the service's words" or nothing.
+std::string as_said(const std::string& said) { return said.empty() ? std::string() : ": " + said; }
+
+std::string model_advice(const failure_context& context, const service_settings& settings,
+                         const std::string& said) {
+    return "model \"" + body_excerpt(context.model, 80) + "\" is not available to this account" +
+           as_said(said) +
+           "; choose another with chunk_model (chunk and condensing requests) or final_model (the final essay) "
+           "in section [openai] of " + config_file(settings);
+}
+
+}  // namespace
+
+bool is_out_of_quota(const service_error& error) {
+    return error.code == "insufficient_quota" || error.type == "insufficient_quota";
+}
+
+bool rejects_parameter(long status, const service_error& error, std::string_view param) {
+    if (status != 400 || error.param != param) return false;
+    const std::string code = lower_case(error.code);
+    const std::string message = lower_case(error.message);
+    return code.find("unsupported") != std::string::npos || message.find("unsupported") != std::string::npos ||
+           message.find("not supported") != std::string::npos ||
+           message.find("does not support") != std::string::npos;
+}
+
+std::string http_failure_line(const failure_context& context, const service_settings& settings, long status,
+                              std::string_view body) {
+    const service_error error = parse_service_error(body);
+    const std::string said = describe_service_error(body);
+    const std::string head = context.operation + ": HTTP " + std::to_string(status) + attempts_note(context) + ": ";
+    if (status == 401) {
+        return head + "the service rejected the API key" + as_said(said) + "; check api_key in section [openai] of " +
+               config_file(settings);
+    }
+    if (error.code == "model_not_found") return head + model_advice(context, settings, said);
+    if (status == 429 && is_out_of_quota(error)) {
+        return head + "the account is out of quota" + as_said(said);
+    }
+    if (status == 429) return head + "rate limited" + as_said(said);
+    if (status >= 300 && status < 400) {
+        return head + "the service answered with a redirect, which is not followed; check base_url in section "
+                      "[openai] of " + config_file(settings);
+    }
+    if (status == 404) {
+        return head + (said.empty() ? "not found" : said) + "; requests go to " + context.url +
+               ", check base_url in section [openai] of " + config_file(settings);
+    }
+    return head + (said.empty() ? "no message from the service" : said);
+}
+
+std::string answer_failure_line(const failure_context& context, long status, const std::string& answer_problem) {
+    return context.operation + ": HTTP " + std::to_string(status) + " but " + answer_problem;
+}
+
+std::string transport_failure_line(const failure_context& context, const std::string& transport_message) {
+    const std::string note = attempts_note(context);
+    return context.operation + ": " + transport_message + (note.empty() ? "" : " (" + note.substr(1) + ")");
+}
+
+std::string without_secret(std::string message, const std::string& secret) {
+    if (secret.size() < shortest_secret) return message;
+    for (auto at = message.find(secret); at != std::string::npos; at = message.find(secret, at)) {
+        message.replace(at, secret.size(), "[redacted]");
+        at += 10;
+    }
+    return message;
+}
+
+}  // namespace velloquin

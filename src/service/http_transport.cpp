@@ -1,0 +1,202 @@
+#include "http_transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <system_error>
+
+#include "text_helpers.h"
+
+namespace velloquin {
+
+namespace {
+
+// Answers larger than this are refused: no chat answer comes near it.
+constexpr std::size_t max_body_bytes = 64u * 1024u * 1024u;
+
+struct easy_deleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct slist_deleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using easy_handle = std::unique_ptr<CURL, easy_deleter>;
+using header_list = std::unique_ptr<curl_slist, slist_deleter>;
+
+void initialize_curl_once() {
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) {
+        throw transport_error(transport_failure::other,
+                              std::string("could not initialize libcurl: ") + curl_easy_strerror(result));
+    }
+}
+
+struct transfer_state {
+    http_reply reply;
+    bool body_too_large = false;
+    // Stall watch: when a byte last moved in either direction.
+    std::chrono::milliseconds stall_bound{0};
+    std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+    curl_off_t downloaded = 0;
+    curl_off_t uploaded = 0;
+    bool stalled = false;
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+// Called by libcurl at least about once a second, also while nothing moves.
+int watch_for_stall(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto& state = *static_cast<transfer_state*>(user);
+    if (state.cancelled != nullptr && state.cancelled->load()) return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded != state.downloaded || uploaded != state.uploaded) {
+        state.downloaded = downloaded;
+        state.uploaded = uploaded;
+        state.last_activity = now;
+        return 0;
+    }
+    if (now - state.last_activity >= state.stall_bound) {
+        state.stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& state = *static_cast<transfer_state*>(user);
+    const std::size_t bytes = size * count;
+    if (state.reply.body.size() + bytes > max_body_bytes) {
+        state.body_too_large = true;
+        return 0;
+    }
+    state.reply.body.append(data, bytes);
+    return bytes;
+}
+
+std::size_t collect_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& headers = static_cast<transfer_state*>(user)->reply.headers;
+    const std::size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (line.rfind("HTTP/", 0) == 0) {
+        headers.clear();  // a new response begins (after "100 Continue", say)
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        headers[lower_case(trimmed(line.substr(0, colon)))] = std::string(trimmed(line.substr(colon + 1)));
+    }
+    return bytes;
+}
+
+void configure(CURL* curl, const std::string& url, const curl_slist* headers, const std::string& body,
+               const transfer_limits& limits, transfer_state& state, char* error_buffer) {
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    state.stall_bound = limits.stall;
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch_for_stall);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+}
+
+std::string os_error_text(CURL* curl) {
+    long os_errno = 0;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
+    if (os_errno == 0) return "no connection could be made";
+    return std::generic_category().message(static_cast<int>(os_errno));
+}
+
+transport_error timeout_error(CURL* curl, const std::string& host, const transfer_limits& limits) {
+    curl_off_t connect_time = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time);
+    if (connect_time == 0) {
+        return {transport_failure::connect,
+                "could not connect to " + host + " within " + seconds_text(limits.connect)};
+    }
+    return {transport_failure::timeout, "no complete answer from " + host + " within " + seconds_text(limits.total)};
+}
+
+transport_error stall_error(const std::string& host, const transfer_limits& limits) {
+    return {transport_failure::timeout,
+            host + " sent nothing for " + seconds_text(limits.stall) + ", so the request was abandoned"};
+}
+
+transport_error failure(CURLcode code, CURL* curl, const std::string& host, const transfer_limits& limits,
+                        const transfer_state& state, const char* error_buffer) {
+    const std::string detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return {transport_failure::connect, "could not resolve the host name " + host};
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return {transport_failure::connect, "could not find the proxy for " + host + ": " + detail};
+        case CURLE_COULDNT_CONNECT:
+            return {transport_failure::connect, "could not connect to " + host + ": " + os_error_text(curl)};
+        case CURLE_SSL_CONNECT_ERROR:
+            return {transport_failure::connect, "secure connection to " + host + " failed: " + detail};
+        case CURLE_OPERATION_TIMEDOUT:
+            return timeout_error(curl, host, limits);
+        case CURLE_ABORTED_BY_CALLBACK:
+            if (state.stalled) return stall_error(host, limits);
+            return {transport_failure::cancelled, "the request to " + host + " was cancelled"};
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return {transport_failure::dropped,
+                    "the connection to " + host + " was closed before the answer was complete"};
+        case CURLE_WRITE_ERROR:
+            if (state.body_too_large) {
+                return {transport_failure::other, "the answer from " + host + " is larger than " +
+                                                      std::to_string(max_body_bytes / (1024 * 1024)) + " MB"};
+            }
+            break;
+        default:
+            break;
+    }
+    return {transport_failure::other, "request to " + host + " failed: " + detail};
+}
+
+}  // namespace
+
+http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines,
+                     const std::string& body, const transfer_limits& limits,
+                     const std::atomic<bool>* cancelled) {
+    initialize_curl_once();
+    const std::string host = url_host(url);
+    easy_handle curl(curl_easy_init());
+    if (!curl) throw transport_error(transport_failure::other, "could not start a request to " + host);
+
+    header_list headers;
+    for (const auto& line : header_lines) {
+        curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
+        if (extended == nullptr) throw transport_error(transport_failure::other, "out of memory");
+        (void)headers.release();
+        headers.reset(extended);
+    }
+    // No "Expect: 100-continue" round trip before the body.
+    if (curl_slist* extended = curl_slist_append(headers.get(), "Expect:")) {
+        (void)headers.release();
+        headers.reset(extended);
+    }
+
+    transfer_state state;
+    state.cancelled = cancelled;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    configure(curl.get(), url, headers.get(), body, limits, state, error_buffer);
+    const CURLcode code = curl_easy_perform(curl.get());
+    if (code != CURLE_OK) throw failure(code, curl.get(), host, limits, state, error_buffer);
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &state.reply.status);
+    return std::move(state.reply);
+}
+
+}  // namespace velloquin

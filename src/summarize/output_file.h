@@ -1,0 +1,24 @@
+#pragma once
+// Replacing the output file without ever leaving a half-written one behind.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "text_helpers.h"
+
+namespace velloquin {
+
+// Writes `content` to a temporary file in the same folder, flushes it to disk
+// and renames it over `path` (through a symbolic link, onto its target). On
+// failure the earlier file is untouched, the temporary file is removed, and
+// run_error names `path` and the reason.
+void write_file_atomically(const std::string& path, std::string_view content);
+
+// The same with the low-level write call replaced, so tests can make a write
+// fail part-way (a full disk). `write_some` behaves like ::write.
+void write_file_atomically(const std::string& path, std::string_view content, const write_call& write_some);
+
+}  // namespace velloquin

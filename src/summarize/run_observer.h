@@ -1,0 +1,22 @@
+#pragma once
+// How a summarization run reports what it does. Each front end (window,
+// command line, tests) fills in the callbacks it cares about; empty ones are
+// skipped. The request callbacks (notice, retrying) come from the service.
+
+#include <functional>
+#include <string>
+
+#include "request_observer.h"
+
+namespace velloquin {
+
+struct run_observer : request_observer {
+    std::function<void(const std::string&)> status;     // the status line texts, in order
+    std::function<void(double)> progress;               // percent of chunks done, 0..100
+    std::function<void(const std::string&)> trace;      // the character-count lines
+    // The finished essay, handed over right after "Status: Done!" and before
+    // the sink receives it, so that a failing write never loses it.
+    std::function<void(const std::string&)> essay;
+};
+
+}  // namespace velloquin

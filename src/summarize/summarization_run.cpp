@@ -1,0 +1,121 @@
+#include "summarization_run.h"
+
+#include <memory>
+#include <thread>
+
+#include "chunk_prefetcher.h"
+#include "pdf_text.h"
+#include "rolling_merge.h"
+#include "run_error.h"
+#include "summarization_requests.h"
+#include "text_preparation.h"
+
+namespace velloquin {
+
+const char* const status_extracting = "Status: Extracting text from PDF...";
+const char* const status_preparing = "Status: Preparing text...";
+const char* const status_summarizing = "Status: Summarizing...";
+const char* const status_finalizing = "Status: Finalizing.  This may take just a moment...";
+const char* const status_done = "Status: Done!";
+
+namespace {
+
+// More than a fifth of the pages without text: the essay will miss parts.
+void warn_about_pages_without_text(const pdf_text_result& pdf, const std::string& input_path,
+                                   const run_observer& observer) {
+    if (pdf.pages_without_text * 5 <= pdf.page_count) return;
+    notify(observer.notice, "warning: " + std::to_string(pdf.pages_without_text) + " of " +
+                                std::to_string(pdf.page_count) + " pages of \"" + input_path +
+                                "\" have no extractable text; the summary will miss them");
+}
+
+void stop_if_cancelled(const run_options& options) {
+    if (options.cancelled != nullptr && options.cancelled->load()) throw run_cancelled();
+}
+
+// With concurrent_requests above 1, chunk requests are sent ahead of the merge
+// and their answers taken in chunk order, so that the merge, the condensing
+// requests, the character-count lines and the progress are exactly those of
+// one request at a time.
+class chunk_summaries {
+public:
+    chunk_summaries(chat_client& client, const std::vector<std::string>& chunks, const run_observer& observer,
+                    const std::atomic<bool>* cancelled)
+        : client_(client), observer_(observer), cancelled_(cancelled) {
+        const auto width = static_cast<std::size_t>(client.settings().concurrent_requests);
+        if (width <= 1 || chunks.size() <= 1) return;
+        prefetch_ = std::make_unique<chunk_prefetcher>(
+            chunks.size(), width,
+            [&client, &chunks, &observer](std::size_t index, const std::atomic<bool>& in_flight_cancelled) {
+                return client.complete(chunk_request(client.settings(), clean_text(chunks[index])),
+                                       summary_step::chunk(index, chunks.size()).name(), observer,
+                                       &in_flight_cancelled);
+            },
+            cancelled);
+    }
+
+    std::string operator()(const std::string& text, const summary_step& step) {
+        if (!prefetch_ || step.is_condensing()) return summarize_chunk(client_, text, observer_, step.name(), cancelled_);
+        notify(observer_.trace, std::to_string(count_code_points(text)));
+        return prefetch_->take(step.index);
+    }
+
+private:
+    chat_client& client_;
+    const run_observer& observer_;
+    const std::atomic<bool>* cancelled_;
+    std::unique_ptr<chunk_prefetcher> prefetch_;  // cancels what is in flight when the run ends
+};
+
+// The pause before the final request, cut short by a cancel.
+void pause_before_final(const run_options& options) {
+    constexpr std::chrono::milliseconds step{50};
+    auto left = options.final_pause;
+    while (left.count() > 0) {
+        stop_if_cancelled(options);
+        const auto slice = std::min(left, step);
+        std::this_thread::sleep_for(slice);
+        left -= slice;
+    }
+    stop_if_cancelled(options);
+}
+
+}  // namespace
+
+std::string run_summarization(const std::string& input_path, essay_sink* sink, chat_client& client,
+                              const run_observer& observer, const run_options& options) {
+    notify(observer.status, status_extracting);
+    if (input_path.empty()) throw run_error("no file selected");
+    if (sink != nullptr) sink->check(input_path);
+    pdf_reader_settings reader;
+    reader.cancelled = options.cancelled;
+    const pdf_text_result pdf = read_pdf_text(input_path, reader);
+    warn_about_pages_without_text(pdf, input_path, observer);
+
+    stop_if_cancelled(options);
+    notify(observer.status, status_preparing);
+    const std::vector<std::string> chunks = split_text_into_chunks(pdf.text, options.max_words);
+
+    notify(observer.status, status_summarizing);
+    std::string concatenated_summaries;
+    {
+        chunk_summaries summaries(client, chunks, observer, options.cancelled);
+        concatenated_summaries = iterative_summarization(
+            chunks, observer.progress,
+            [&summaries](const std::string& text, const summary_step& step) { return summaries(text, step); },
+            options.max_words);
+    }
+
+    pause_before_final(options);
+
+    notify(observer.status, status_finalizing);
+    const std::string final_summary = summarize_final(client, concatenated_summaries, observer, options.cancelled);
+    stop_if_cancelled(options);
+
+    notify(observer.status, status_done);
+    notify(observer.essay, final_summary);
+    if (sink != nullptr) sink->deliver(final_summary);
+    return final_summary;
+}
+
+}  // namespace velloquin

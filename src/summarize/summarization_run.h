@@ -1,0 +1,36 @@
+#pragma once
+// The whole run: PDF path in, essay out, reported through an observer and
+// handed to the sink the front end chose.
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "chat_client.h"
+#include "essay_sink.h"
+#include "run_observer.h"
+
+namespace velloquin {
+
+extern const char* const status_extracting;   // "Status: Extracting text from PDF..."
+extern const char* const status_preparing;    // "Status: Preparing text..."
+extern const char* const status_summarizing;  // "Status: Summarizing..."
+extern const char* const status_finalizing;   // "Status: Finalizing.  This may take just a moment..."
+extern const char* const status_done;         // "Status: Done!"
+
+struct run_options {
+    std::chrono::milliseconds final_pause{500};  // the pause before the final request
+    std::size_t max_words = 1400;
+    // When given and it turns true, the run stops soon: the request in
+    // flight is abandoned, a PDF reader is killed, nothing is delivered, and
+    // run_cancelled is thrown.
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+// Runs the pipeline on `input_path` and returns the essay; hands it to
+// `sink` first when there is one. Throws run_error (run_cancelled when
+// cancelled).
+std::string run_summarization(const std::string& input_path, essay_sink* sink, chat_client& client,
+                              const run_observer& observer, const run_options& options = {});
+
+}  // namespace velloquin

@@ -1,0 +1,23 @@
+#include "text_file_sink.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "output_file.h"
+#include "run_error.h"
+
+namespace velloquin {
+
+void text_file_sink::check(const std::string& paper_path) const {
+    // Writing the essay over the paper itself would destroy the paper.
+    std::error_code error;
+    if (std::filesystem::equivalent(paper_path, path_, error)) {
+        throw run_error("the output file \"" + path_ + "\" is the PDF being summarized; choose another output file");
+    }
+}
+
+void text_file_sink::deliver(const std::string& essay) {
+    write_file_atomically(path_, essay);
+}
+
+}  // namespace velloquin

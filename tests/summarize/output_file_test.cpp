@@ -1,0 +1,127 @@
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run_error.h"
+
+namespace velloquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class OutputFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("velloquin-output-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+
+    fs::path dir;
+};
+
+TEST_F(OutputFile, WritesExactlyTheContentAndReplacesAnEarlierFile) {
+    const fs::path path = dir / "essay.txt";
+    const std::string essay = "Caf\xC3\xA9 line one\nline two";
+    write_file_atomically(path.string(), "an older, longer essay that must vanish completely");
+    write_file_atomically(path.string(), essay);
+    EXPECT_EQ(read_file(path), essay);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(OutputFile, KeepsThePermissionsOfTheFileItReplaces) {
+    const fs::path path = dir / "essay.txt";
+    std::ofstream(path) << "old";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    write_file_atomically(path.string(), "new");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(OutputFile, WritesThroughASymbolicLink) {
+    const fs::path target = dir / "real.txt";
+    const fs::path link = dir / "link.txt";
+    std::ofstream(target) << "old";
+    fs::create_symlink(target, link);
+    write_file_atomically(link.string(), "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(target), "new");
+}
+
+struct failure_case {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> prepare;  // returns the path to write
+    write_call writer;                                     // empty: the real write
+    const char* reason;
+};
+
+TEST_F(OutputFile, AFailedWriteLeavesTheEarlierFileWholeAndNoTemporaryFile) {
+    const std::string earlier = "the earlier essay\n";
+    const std::vector<failure_case> cases = {
+        {"the path is a directory",
+         [](const fs::path& d) { fs::create_directory(d / "sub"); return d / "sub"; }, {}, "it is a directory"},
+        {"the disk fills up part-way",
+         [&](const fs::path& d) { std::ofstream(d / "essay.txt") << earlier; return d / "essay.txt"; },
+         [calls = std::make_shared<int>(0)](int fd, const char* data, std::size_t) -> ssize_t {
+             if ((*calls)++ == 0) return ::write(fd, data, 3);
+             errno = ENOSPC;
+             return -1;
+         },
+         "No space left on device"},
+        {"the folder does not exist", [](const fs::path& d) { return d / "missing" / "essay.txt"; }, {},
+         "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = c.prepare(dir);
+        const std::size_t before = entries();
+        try {
+            if (c.writer) {
+                write_file_atomically(path.string(), "the new essay", c.writer);
+            } else {
+                write_file_atomically(path.string(), "the new essay");
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const run_error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("\"" + path.string() + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+        EXPECT_EQ(entries(), before);
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(read_file(path), earlier);
+        }
+    }
+}
+
+TEST_F(OutputFile, AReadOnlyFolderKeepsTheEarlierFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    const fs::path path = dir / "essay.txt";
+    std::ofstream(path) << "earlier";
+    fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_THROW(write_file_atomically(path.string(), "new"), run_error);
+    EXPECT_EQ(read_file(path), "earlier");
+}
+
+}  // namespace
+}  // namespace velloquin

@@ -1,0 +1,168 @@
+#include "run_to_file.h"
+#include "summarization_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_service.h"
+#include "pdf_maker.h"
+#include "run_error.h"
+#include "test_paths.h"
+
+namespace velloquin {
+namespace {
+
+using namespace velloquin::testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string user_message(const recorded_request& request) {
+    return nlohmann::json::parse(request.body)["messages"][1]["content"].get<std::string>();
+}
+
+bool is_final(const recorded_request& request) {
+    return user_message(request).rfind("Take the following concatenation", 0) == 0;
+}
+
+// Chunk requests get "summary N", the final request gets the essay.
+fake_service::responder summaries_then(const std::string& essay) {
+    return [essay](const recorded_request& request, std::size_t index) {
+        return is_final(request) ? completion_reply(essay) : completion_reply("summary " + std::to_string(index + 1));
+    };
+}
+
+struct recorder {
+    std::vector<std::string> statuses, traces, notices, events;
+    std::vector<double> progress;
+    run_observer observer() {
+        run_observer o;
+        o.status = [this](const std::string& s) { statuses.push_back(s); events.push_back("status"); };
+        o.progress = [this](double p) { progress.push_back(p); };
+        o.trace = [this](const std::string& s) { traces.push_back(s); };
+        o.notice = [this](const std::string& s) { notices.push_back(s); };
+        o.essay = [this](const std::string&) { events.push_back("essay"); };
+        return o;
+    }
+};
+
+class SummarizationRun : public ::testing::Test {
+protected:
+    chat_client client_for(const fake_service& service) {
+        service_settings settings;
+        settings.api_key = "sk-test-secret";
+        settings.base_url = service.base_url();
+        return chat_client(settings);
+    }
+    run_options quick() {
+        run_options options;
+        options.final_pause = std::chrono::milliseconds(0);
+        return options;
+    }
+    scratch_folder folder{"run"};
+};
+
+TEST_F(SummarizationRun, ThreeChunksFromPdfToEssayAndFile) {
+    fake_service service(summaries_then("The essay.\nSecond paragraph."));
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {numbered_words(1500), numbered_words(1301, "x")});  // 2801 words
+    const std::string out = folder.file("essay.txt");
+    write_whole_file(out, "an earlier essay");
+
+    chat_client client = client_for(service);
+    recorder r;
+    const std::string essay = testing::run_to_file(pdf, out, client, r.observer(), quick());
+
+    EXPECT_EQ(essay, "The essay.\nSecond paragraph.");
+    EXPECT_EQ(read_whole_file(out), essay);
+    EXPECT_THAT(r.statuses, ElementsAre("Status: Extracting text from PDF...", "Status: Preparing text...",
+                                        "Status: Summarizing...", "Status: Finalizing.  This may take just a moment...",
+                                        "Status: Done!"));
+    EXPECT_EQ(r.events.back(), "essay");
+    ASSERT_EQ(r.progress.size(), 3u);
+    EXPECT_DOUBLE_EQ(r.progress[0], 100.0 / 3.0);
+    EXPECT_DOUBLE_EQ(r.progress[2], 100.0);
+
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_TRUE(is_final(requests[3]));
+    EXPECT_THAT(user_message(requests[3]), HasSubstr("\n\n summary 1 summary 2 summary 3\n\nSummary:"));
+    // One character-count line per chunk request, in order; the last chunk holds one word.
+    ASSERT_EQ(r.traces.size(), 3u);
+    EXPECT_EQ(r.traces[2], "5");  // "x1300"
+}
+
+TEST_F(SummarizationRun, FailuresBeforeAnyRequestLeaveTheOutputFileAlone) {
+    const std::string out = folder.file("essay.txt");
+    const std::string blank = folder.file("blank.pdf");
+    write_pdf(blank, {"", ""});
+    const std::string paper = folder.file("paper.pdf");
+    write_pdf(paper, {"a few words"});
+
+    struct failure_case {
+        std::string input, output, fragment, last_status;
+    };
+    const std::vector<failure_case> cases = {
+        {"", out, "no file selected", "Status: Extracting text from PDF..."},
+        {folder.file("missing.pdf"), out, "missing.pdf", "Status: Extracting text from PDF..."},
+        {blank, out, "no extractable text", "Status: Extracting text from PDF..."},
+        {paper, paper, "is the PDF being summarized", "Status: Extracting text from PDF..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        fake_service service(summaries_then("essay"));
+        write_whole_file(out, "an earlier essay");
+        const std::string paper_before = read_whole_file(paper);
+        chat_client client = client_for(service);
+        recorder r;
+        try {
+            testing::run_to_file(c.input, c.output, client, r.observer(), quick());
+            ADD_FAILURE() << "no error";
+        } catch (const run_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.fragment));
+        }
+        EXPECT_EQ(service.request_count(), 0u);
+        EXPECT_EQ(r.statuses.back(), c.last_status);
+        EXPECT_EQ(read_whole_file(out), "an earlier essay");
+        EXPECT_EQ(read_whole_file(paper), paper_before);
+    }
+}
+
+TEST_F(SummarizationRun, AFailingFinalRequestKeepsTheEarlierFile) {
+    fake_service service([](const recorded_request& request, std::size_t) {
+        return is_final(request) ? error_reply(400, "This model's maximum context length is exceeded.", "invalid_request_error")
+                                 : completion_reply("fine");
+    });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {numbered_words(20)});
+    const std::string out = folder.file("essay.txt");
+    write_whole_file(out, "an earlier essay");
+    chat_client client = client_for(service);
+    recorder r;
+    try {
+        testing::run_to_file(pdf, out, client, r.observer(), quick());
+        ADD_FAILURE() << "no error";
+    } catch (const run_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("400"));
+        EXPECT_THAT(e.what(), HasSubstr("maximum context length"));
+        EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("sk-test-secret")));
+    }
+    EXPECT_EQ(r.statuses.back(), "Status: Finalizing.  This may take just a moment...");
+    EXPECT_EQ(read_whole_file(out), "an earlier essay");
+}
+
+TEST_F(SummarizationRun, WarnsWhenManyPagesHaveNoText) {
+    fake_service service(summaries_then("essay"));
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"first page words", "", "", "last page words"});
+    chat_client client = client_for(service);
+    recorder r;
+    testing::run_to_file(pdf, "", client, r.observer(), quick());
+    ASSERT_EQ(r.notices.size(), 1u);
+    EXPECT_THAT(r.notices[0], HasSubstr("2 of 4 pages"));
+    EXPECT_EQ(service.request_count(), 2u);
+}
+
+}  // namespace
+}  // namespace velloquin
