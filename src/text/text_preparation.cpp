@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace velloquin {
 namespace {
@@ -98,58 +94,6 @@ const byte* join_single_bytes(const byte* p, const byte* end, std::size_t max_wo
     return p;
 }
 
-#if defined(__SSE2__)
-// Bytes of `v` that lie in [lo, hi], as 0xFF.
-__m128i bytes_in_range(__m128i v, char lo, char hi) {
-    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(lo));
-    const __m128i over = _mm_subs_epu8(shifted, _mm_set1_epi8(static_cast<char>(hi - lo)));
-    return _mm_cmpeq_epi8(over, _mm_setzero_si128());
-}
-
-// Takes 16 bytes at a time as long as a block holds no byte that may start a
-// non-ASCII space, no two whitespace bytes in a row (also across the block's
-// start), and no word beyond `max_words`: such a block is copied with its
-// whitespace turned into spaces. Returns where it stopped; the byte-wise loop
-// takes over there.
-const byte* join_blocks(const byte* p, const byte* end, std::size_t max_words, join_state& state) {
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i space = _mm_or_si128(bytes_in_range(v, 0x09, 0x0D), bytes_in_range(v, 0x1C, 0x20));
-        const __m128i lead = _mm_or_si128(
-            _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
-            bytes_in_range(v, static_cast<char>(0xE1), static_cast<char>(0xE3)));
-        if (_mm_movemask_epi8(lead) != 0) break;
-        const auto spaces = static_cast<std::uint32_t>(_mm_movemask_epi8(space));
-        const std::uint32_t before = (spaces << 1) | static_cast<std::uint32_t>(state.after_space);
-        if ((spaces & before) != 0) break;  // a run of whitespace, or leading whitespace
-        const std::uint32_t starts = ~spaces & before & 0xFFFFu;
-        const auto new_words = static_cast<std::size_t>(std::popcount(starts));
-        if (state.words + new_words > max_words) break;
-        const __m128i joined = _mm_or_si128(_mm_andnot_si128(space, v), _mm_and_si128(space, _mm_set1_epi8(' ')));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(state.out + state.kept), joined);
-        state.kept += 16;
-        state.words += new_words;
-        state.after_space = (spaces >> 15) != 0;
-        p += 16;
-    }
-    return p;
-}
-#else
-const byte* join_blocks(const byte* p, const byte*, std::size_t, join_state&) { return p; }
-#endif
-
-// join_single_bytes over the whole text, with whole blocks taken at once
-// wherever they allow it.
-const byte* join_text(const byte* p, const byte* end, std::size_t max_words, join_state& state) {
-    for (;;) {
-        p = join_blocks(p, end, max_words, state);
-        const byte* const segment_end = end - p > 16 ? p + 16 : end;
-        const byte* const stopped = join_single_bytes(p, segment_end, max_words, state);
-        if (stopped != segment_end || stopped == end) return stopped;
-        p = stopped;
-    }
-}
-
 // The bytes clean_text keeps: \t \n \v \f \r and U+0020..U+007E.
 constexpr std::array<std::uint8_t, 256> make_printable_table() {
     std::array<std::uint8_t, 256> keep{};
@@ -204,7 +148,7 @@ std::vector<std::string> split_text_into_chunks(std::string_view text, std::size
     const byte* p = reinterpret_cast<const byte*>(text.data());
     const byte* const end = p + text.size();
     while (true) {
-        p = join_text(p, end, max_words, state);
+        p = join_single_bytes(p, end, max_words, state);
         if (p == end) break;
         const std::size_t space = byte_classes[*p] == maybe_space ? non_ascii_space_length(p, end) : 0;
         if (space == 0 && state.after_space && state.words == max_words) {
