@@ -8,7 +8,6 @@
 
 #include "black_theme.h"
 #include "file_selection.h"
-#include "font_warmup.h"
 #include "ini_reader.h"
 #include "logo_image.h"
 #include "main_window.h"
@@ -36,7 +35,6 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
 }
 
 int run_window_program(int& argc, char** argv) {
-    const font_warmup fonts;  // reads the font configuration meanwhile
     window_console console{std::cout, std::cerr, {}};
     const program_locations locations = locate_program_files(current_location_facts(argc > 0 ? argv[0] : ""));
     std::optional<window_program_inputs> inputs = prepare_window_program(locations, console);
