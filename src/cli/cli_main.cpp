@@ -33,6 +33,10 @@ service_settings load_settings(const cli_options& options, const std::string& in
     return read_service_settings(read_ini_file(config_path), config_path);
 }
 
+bool cancel_requested(const cli_environment& environment) {
+    return environment.cancel != nullptr && environment.cancel->requested.load();
+}
+
 run_observer observer_for(progress_display& display, const cli_environment& environment) {
     run_observer observer;
     observer.status = [&display](const std::string& text) { display.status(text); };
@@ -79,13 +83,22 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     try {
         run_options run;
         run.final_pause = environment.final_pause;
+        run.cancelled = environment.cancel != nullptr ? &environment.cancel->requested : nullptr;
+        run.pdf_reader_command = environment.pdf_reader_command;
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
         run_summarization(options.paper_path, sink.get(), client, observer_for(display, environment), run);
     } catch (const std::exception& e) {  // run_error, and anything a library let through
         display.finish();
-        display.line(error_line(e.what()));
-        status = 1;
+        if (cancel_requested(environment)) {
+            // Also when the stop showed as another failure first (a reader
+            // killed by the same Ctrl+C, say).
+            display.line(std::string(program_name) + ": cancelled");
+            status = environment.cancel->exit_status.load();
+        } else {
+            display.line(error_line(e.what()));
+            status = 1;
+        }
     }
     display.finish();
     if (client.totals().requests > 0) display.line(std::string(program_name) + ": " + describe_totals(client.totals()));

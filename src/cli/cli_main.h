@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cancel_request.h"
 #include "chat_client.h"
 
 namespace velloquin {
@@ -15,10 +16,16 @@ struct cli_environment {
     bool err_is_terminal = false;      // live progress line instead of status lines
     client_hooks hooks;                // test seams of the chat client
     std::chrono::milliseconds final_pause{500};
+    // When given and requested, the run stops: "velloquin-cli: cancelled",
+    // the totals line, then the request's exit status. main() sets it on
+    // SIGINT and SIGTERM (cancel_on_signals).
+    const cancel_request* cancel = nullptr;
+    std::vector<std::string> pdf_reader_command{};  // empty: velloquin-pdf-text beside the program
 };
 
 // `arguments` starts with the program's invoked path. Returns the exit status:
-// 0 success, 1 the run failed, 2 usage or configuration error.
+// 0 success, 1 the run failed, 2 usage or configuration error, the cancel's
+// status (130 after SIGINT, 143 after SIGTERM) when the run was cancelled.
 int run_cli(const std::vector<std::string>& arguments, const cli_environment& environment);
 
 }  // namespace velloquin

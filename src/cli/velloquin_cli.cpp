@@ -3,9 +3,15 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "cancel_on_signals.h"
 #include "cli_main.h"
 
 int main(int argc, char** argv) {
+    velloquin::cancel_request cancel;
+    const velloquin::cancel_on_signals signals(cancel);  // before any other thread starts
     const std::vector<std::string> arguments(argv, argv + argc);
-    return velloquin::run_cli(arguments, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, {}, std::chrono::milliseconds(500)});
+    velloquin::cli_environment environment{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, {},
+                                           std::chrono::milliseconds(500)};
+    environment.cancel = &cancel;
+    return velloquin::run_cli(arguments, environment);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "cancellable_transfer.h"
 #include "text_helpers.h"
 
 namespace velloquin {
@@ -193,7 +194,7 @@ http_reply http_post(const std::string& url, const std::vector<std::string>& hea
     state.cancelled = cancelled;
     char error_buffer[CURL_ERROR_SIZE] = {};
     configure(curl.get(), url, headers.get(), body, limits, state, error_buffer);
-    const CURLcode code = curl_easy_perform(curl.get());
+    const CURLcode code = perform_until_cancelled(curl.get(), cancelled);
     if (code != CURLE_OK) throw failure(code, curl.get(), host, limits, state, error_buffer);
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &state.reply.status);
     return std::move(state.reply);

@@ -88,6 +88,7 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     if (input_path.empty()) throw run_error("no file selected");
     if (sink != nullptr) sink->check(input_path);
     pdf_reader_settings reader;
+    reader.helper_command = options.pdf_reader_command;
     reader.cancelled = options.cancelled;
     const pdf_text_result pdf = read_pdf_text(input_path, reader);
     warn_about_pages_without_text(pdf, input_path, observer);

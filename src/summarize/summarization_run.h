@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "chat_client.h"
 #include "essay_sink.h"
@@ -25,6 +26,9 @@ struct run_options {
     // flight is abandoned, a PDF reader is killed, nothing is delivered, and
     // run_cancelled is thrown.
     const std::atomic<bool>* cancelled = nullptr;
+    // The PDF reader and its leading arguments (see pdf_reader_settings);
+    // empty: velloquin-pdf-text beside the program.
+    std::vector<std::string> pdf_reader_command;
 };
 
 // Runs the pipeline on `input_path` and returns the essay; hands it to

@@ -11,13 +11,15 @@ namespace velloquin {
 
 namespace {
 
-// Takes drags and drops that carry a PDF file; leaves every other drag to the
-// widget (the summary area still takes dropped text).
+// Takes drags and drops that carry a PDF file while "Load PDF" can be
+// pressed; leaves every other drag to the widget (the summary area still
+// takes dropped text when it is editable).
 class pdf_drop_filter final : public QObject {
 public:
     pdf_drop_filter(main_window& window, QObject* parent) : QObject(parent), window_(window) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
+        if (!window_.load_button->isEnabled()) return false;  // a run is going
         switch (event->type()) {
             case QEvent::DragEnter:
             case QEvent::DragMove:

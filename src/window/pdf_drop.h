@@ -12,7 +12,8 @@ namespace velloquin {
 // (any case), or an empty string.
 QString dropped_pdf_path(const QMimeData& data);
 
-// Lets the window and the summary area take dropped PDF files.
+// Lets the window and the summary area take dropped PDF files, except while
+// "Load PDF" is disabled (during a run).
 void accept_pdf_drops(main_window& window);
 
 }  // namespace velloquin

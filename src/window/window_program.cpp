@@ -47,7 +47,7 @@ int run_window_program(int& argc, char** argv) {
     apply_black_theme(application);
 
     const std::unique_ptr<main_window> window = build_main_window(QPixmap::fromImage(inputs->logo));
-    run_context context{*inputs->client, console, {}, end_program_now(console)};
+    run_context context{*inputs->client, console, {}};
     connect_window_commands(*window, platform_file_dialog(), context);
     window->root->show();
     // Take the keyboard at start, also on a display without a window manager.

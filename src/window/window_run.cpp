@@ -1,138 +1,146 @@
 #include "window_run.h"
 
-#include <QEventLoop>
-#include <QMetaObject>
-#include <QTimer>
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <memory>
-#include <optional>
-#include <thread>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include "file_selection.h"
-#include "run_guard.h"
-#include "text_file_sink.h"
+#include "run_worker.h"
 #include "window_updates.h"
 
 namespace velloquin {
 
-namespace {
+// One run's thread and worker. Kept after the run until the next one starts,
+// so that no object is deleted while it still delivers its last report.
+struct window_run::active_run {
+    QThread thread;
+    std::unique_ptr<run_worker> worker;
 
-std::string retry_line(const retry_notice& notice) {
-    return std::string(window_program_name) + ": " + describe_retry(notice);
+    ~active_run() { thread.wait(); }
+};
+
+window_run::window_run(main_window& window, run_context& context)
+    : QObject(window.root.get()), window_(window), context_(context) {
+    retry_timer_.setSingleShot(true);
+    connect(&retry_timer_, &QTimer::timeout, this, [this] {
+        if (window_.status_text == retry_status_) set_status(window_, run_status_);
+    });
+    window_.root->installEventFilter(this);
 }
 
-// Runs `apply` on the window's thread and waits until it has run, so that
-// what it shows is drawn before the run goes on.
-template <typename Apply>
-void on_window_thread(main_window& window, Apply apply) {
-    QMetaObject::invokeMethod(window.root.get(), std::move(apply), Qt::BlockingQueuedConnection);
+window_run::~window_run() {
+    cancelled_ = true;
+    if (active_) active_->thread.wait();
+}
+
+void window_run::start() {
+    if (running_) return;
+    active_.reset();
+    cancelled_ = false;
+    run_job job{local_path(window_.paper_path), local_path(window_.output_path), context_.options};
+    job.options.cancelled = &cancelled_;
+    before_ = context_.client.totals();
+    run_status_ = window_.status_text;
+    set_running(true);
+
+    active_ = std::make_unique<active_run>();
+    active_->worker = std::make_unique<run_worker>(context_.client, std::move(job));
+    run_worker& worker = *active_->worker;
+    QThread& thread = active_->thread;
+    connect_reports(worker);
+    worker.moveToThread(&thread);
+    // Runs on the new thread; the worker comes home when it is done.
+    connect(&thread, &QThread::started, &worker, [&worker, &thread, home = QObject::thread()] {
+        worker.run();
+        worker.moveToThread(home);
+        thread.quit();
+    });
+    thread.start();
+}
+
+void window_run::cancel() {
+    if (running_) cancelled_ = true;
+}
+
+void window_run::connect_reports(run_worker& worker) {
+    constexpr auto queued = Qt::QueuedConnection;
+    window_console& console = context_.console;
+    connect(&worker, &run_worker::status_changed, this, [this](const QString& text) { show_status(text); }, queued);
+    connect(&worker, &run_worker::progress_changed, this,
+            [this](double percent) { update_progress(percent, *window_.progress_bar_widget); }, queued);
+    connect(&worker, &run_worker::trace, this, [&console](const std::string& line) { console.out_line(line); },
+            queued);
+    connect(&worker, &run_worker::notice, this,
+            [&console](const std::string& line) { console.err_line(std::string(window_program_name) + ": " + line); },
+            queued);
+    connect(&worker, &run_worker::retrying, this, [this](const retry_notice& notice) { show_retry(notice); }, queued);
+    connect(&worker, &run_worker::essay_ready, this,
+            [this](const QString& essay) { window_.summary_output->setPlainText(essay); }, queued);
+
+    connect(&worker, &run_worker::done, this, [this] { finish(); }, queued);
+    connect(&worker, &run_worker::failed, this, [this](const std::string& cause) {
+        context_.console.err_line(std::string(window_program_name) + ": error: " + cause);
+        set_status(window_, QString::fromUtf8(status_error_prefix) + QString::fromStdString(cause));
+        finish();
+    }, queued);
+    connect(&worker, &run_worker::stopped, this, [this] {
+        set_status(window_, QString::fromUtf8(status_cancelled));
+        finish();
+    }, queued);
+}
+
+void window_run::show_status(const QString& text) {
+    run_status_ = text;
+    set_status(window_, text);
 }
 
 // Shows the retry in the status line until the wait is over, then the status
 // the run had set.
-void show_retry(main_window& window, const retry_notice& notice, const QString& status) {
-    const QString waiting = retry_status_text(status, notice);
-    set_status(window, waiting);
-    QTimer::singleShot(notice.wait, window.root.get(), [&window, status, waiting] {
-        if (window.status_text == waiting) set_status(window, status);
-    });
+void window_run::show_retry(const retry_notice& notice) {
+    context_.console.err_line(std::string(window_program_name) + ": " + describe_retry(notice));
+    retry_status_ = retry_status_text(run_status_, notice);
+    set_status(window_, retry_status_);
+    retry_timer_.start(notice.wait);
 }
 
-// The observer of a run on the worker thread: everything the window shows is
-// applied on the window's thread. `run_status` keeps the last status the run
-// set (a retry shows beside it for a while); it is used on the window's thread
-// only.
-run_observer window_observer(main_window& window, window_console& console, QString& run_status) {
-    run_observer observer;
-    observer.status = [&window, &run_status](const std::string& text) {
-        on_window_thread(window, [&window, &run_status, &text] {
-            run_status = QString::fromStdString(text);
-            set_status(window, run_status);
-        });
-    };
-    observer.progress = [&window](double percent) {
-        on_window_thread(window, [&window, percent] { update_progress(percent, *window.progress_bar_widget); });
-    };
-    observer.trace = [&console](const std::string& line) { console.out_line(line); };
-    observer.notice = [&console](const std::string& line) {
-        console.err_line(std::string(window_program_name) + ": " + line);
-    };
-    observer.retrying = [&window, &console, &run_status](const retry_notice& notice) {
-        console.err_line(retry_line(notice));
-        on_window_thread(window, [&window, &notice, &run_status] { show_retry(window, notice, run_status); });
-    };
-    observer.essay = [&window](const std::string& essay) {
-        on_window_thread(window, [&window, &essay] {
-            window.summary_output->setPlainText(QString::fromStdString(essay));
-        });
-    };
-    return observer;
+// Closing the window: the run stops, its last reports are taken at once, and
+// the window closes with the run over.
+void window_run::cancel_and_wait() {
+    cancelled_ = true;
+    active_->thread.wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-// The run on a worker thread, the window's thread waiting in an event loop
-// meanwhile. Returns the cause of a failure, or nothing.
-std::optional<std::string> run_on_worker(main_window& window, run_context& context, const std::string& input_path,
-                                         const std::string& output_path) {
-    QString run_status = window.status_text;
-    const run_observer observer = window_observer(window, context.console, run_status);
-    QEventLoop loop;
-    std::atomic<bool> finished{false};
-    std::optional<std::string> failure;
-    std::thread worker([&] {
-        try {
-            std::unique_ptr<essay_sink> sink;
-            if (!output_path.empty()) sink = std::make_unique<text_file_sink>(output_path);
-            run_summarization(input_path, sink.get(), context.client, observer, context.options);
-        } catch (const std::exception& e) {
-            failure = e.what();
-        } catch (...) {
-            failure = "unexpected failure";
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // Only the application quitting ends the loop early: end the program
-    // rather than wait for a request that may take a minute.
-    if (!finished && context.end_program) context.end_program();
-    worker.join();
-    return failure;
+bool window_run::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.root.get() && event->type() == QEvent::Close && running_) cancel_and_wait();
+    return false;
 }
 
-}  // namespace
+void window_run::finish() {
+    active_->thread.wait();
+    retry_timer_.stop();
+    // What the run cost, on standard error; the status line stays uncluttered.
+    const chat_totals spent = context_.client.totals() - before_;
+    if (spent.requests > 0) {
+        context_.console.err_line(std::string(window_program_name) + ": " + describe_totals(spent));
+    }
+    set_running(false);
+}
 
-std::function<void()> end_program_now(window_console& console) {
-    return [&console] {
-        console.flush();
-        std::fflush(nullptr);
-        std::_Exit(EXIT_SUCCESS);
-    };
+void window_run::set_running(bool running) {
+    running_ = running;
+    if (running) focus_ = QApplication::focusWidget();
+    for (QPushButton* button : {window_.load_button, window_.save_as_button, window_.summarize_button}) {
+        button->setEnabled(!running);
+    }
+    window_.summary_output->setReadOnly(running);
+    if (!running && focus_) focus_->setFocus(Qt::OtherFocusReason);
 }
 
 QString retry_status_text(const QString& status, const retry_notice& notice) {
     return QStringLiteral("%1 (%2, retrying in %3 s)")
         .arg(status, QString::fromStdString(notice.reason))
         .arg(whole_seconds(notice.wait));
-}
-
-void handle_summarization(main_window& window, run_context& context) {
-    const std::string input_path = local_path(window.paper_path);
-    const std::string output_path = local_path(window.output_path);
-    const run_guard guard(window, context.end_program);
-    const chat_totals before = context.client.totals();
-    const auto failure = run_on_worker(window, context, input_path, output_path);
-    if (failure) {
-        context.console.err_line(std::string(window_program_name) + ": error: " + *failure);
-        set_status(window, QString::fromUtf8(status_error_prefix) + QString::fromStdString(*failure));
-    }
-    // What the run cost, on standard error; the status line stays uncluttered.
-    const chat_totals spent = context.client.totals() - before;
-    if (spent.requests > 0) {
-        context.console.err_line(std::string(window_program_name) + ": " + describe_totals(spent));
-    }
 }
 
 }  // namespace velloquin

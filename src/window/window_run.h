@@ -1,7 +1,13 @@
 #pragma once
-// "Summarize": the summarization run started from the window.
+// "Summarize": the summarization run started from the window, and its cancel.
 
-#include <functional>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <memory>
 
 #include "chat_client.h"
 #include "main_window.h"
@@ -11,27 +17,69 @@
 namespace velloquin {
 
 inline constexpr const char* status_error_prefix = "Status: Error: ";
+inline constexpr const char* status_cancelled = "Status: Cancelled";
 
 struct run_context {
     chat_client& client;
     window_console& console;
-    run_options options;
-    // Called when the user closes the window during a run (the run itself
-    // cannot be interrupted). The program's choice ends the process at once.
-    std::function<void()> end_program;
+    run_options options;  // each run adds its own cancel flag
 };
 
-// Ends the process with a success status after flushing the console: what
-// closing the window means, also in the middle of a run.
-std::function<void()> end_program_now(window_console& console);
+class run_worker;
 
-// Reads paper_path and output_path and runs the pipeline on a
-// worker thread, while the window keeps painting and acts on no input. The
-// status line and the bar follow the run; the essay replaces the summary
-// area's content and, when an output file was chosen, is written to it.
-// A failure goes to standard error and shows as "Status: Error: <cause>";
-// the bar and the summary area keep what they showed.
-void handle_summarization(main_window& window, run_context& context);
+// The window's runs, one at a time, each on a thread of its own while the
+// window goes on as usual. During a run the three buttons are disabled and
+// the summary area is read-only; their shortcuts and drops follow from that.
+class window_run final : public QObject {
+public:
+    // `window` and `context` outlive it. It watches the window's root: closing
+    // the window during a run cancels the run, waits for it, and then lets
+    // the window close.
+    window_run(main_window& window, run_context& context);
+    // A run still going is cancelled and waited for.
+    ~window_run() override;
+    window_run(const window_run&) = delete;
+    window_run& operator=(const window_run&) = delete;
+
+    // The command of "Summarize": starts a run on paper_path (and
+    // output_path) and returns at once. The status line and the bar follow
+    // the run; the essay replaces the summary area's content and, when an
+    // output file was chosen, is written to it. A failure goes to standard
+    // error and shows as "Status: Error: <cause>"; the bar and the summary
+    // area keep what they showed. Does nothing while a run is going.
+    void start();
+
+    // Esc: the run stops soon (the request in flight is abandoned, a PDF
+    // reader killed); then "Status: Cancelled" shows, the bar and the summary
+    // area keep what they showed and the output file is left alone. Does
+    // nothing when no run is going.
+    void cancel();
+
+    bool running() const { return running_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct active_run;
+
+    void connect_reports(run_worker& worker);
+    void show_status(const QString& text);
+    void show_retry(const retry_notice& notice);
+    void cancel_and_wait();
+    void finish();
+    void set_running(bool running);
+
+    main_window& window_;
+    run_context& context_;
+    std::atomic<bool> cancelled_{false};
+    bool running_ = false;
+    std::unique_ptr<active_run> active_;  // the last run's thread, kept until the next run
+    chat_totals before_;                  // the client's totals when the run started
+    QString run_status_;                  // the last status the run set
+    QString retry_status_;                // the status shown while a request waits to be retried
+    QTimer retry_timer_;                  // ends that wait on the status line
+    QPointer<QWidget> focus_;             // the focused widget when the run started
+};
 
 // The text the status line shows while a request waits to be sent again:
 // "Status: Summarizing... (rate limited, retrying in 4 s)".

@@ -10,7 +10,7 @@ namespace velloquin {
 void update_progress(double progress, QProgressBar& progress_bar_widget) {
     const double percent = std::isfinite(progress) ? std::clamp(progress, 0.0, 100.0) : 0.0;
     progress_bar_widget.setValue(static_cast<int>(std::lround(percent * progress_steps_per_percent)));
-    progress_bar_widget.repaint();
+    progress_bar_widget.update();  // also a step too small for the bar to redraw itself
 }
 
 QString wrapped_to_width(const QString& text, const QFontMetrics& metrics, int width) {
@@ -37,7 +37,7 @@ void set_status(main_window& window, const QString& text) {
     QLabel& label = *window.status_label;
     label.setText(wrapped_to_width(text, label.fontMetrics(), window.summary_output->width()));
     if (QLayout* layout = window.root->layout()) layout->activate();
-    window.root->repaint();
+    window.root->update();
 }
 
 }  // namespace velloquin

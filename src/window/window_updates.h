@@ -1,7 +1,6 @@
 #pragma once
-// The two redraw operations a run uses: the bar and the status line are
-// changed and drawn at once, before the caller goes on. Neither handles any
-// input event.
+// The two updates a run makes: the bar and the status line, drawn with the
+// window's next paint. Neither handles any event.
 
 #include <QFontMetrics>
 #include <QProgressBar>
@@ -11,13 +10,11 @@
 
 namespace velloquin {
 
-// Sets the bar to `progress` percent (0..100, not rounded to whole percents)
-// and redraws it.
+// Sets the bar to `progress` percent (0..100, not rounded to whole percents).
 void update_progress(double progress, QProgressBar& progress_bar_widget);
 
 // Sets status_text, shows it in status_label (on more lines when it is wider
-// than the summary area), lays the window out again if the text needs it and
-// redraws.
+// than the summary area) and lays the window out again if the text needs it.
 void set_status(main_window& window, const QString& text);
 
 // `text` broken at spaces into lines no wider than `width` where it can be (a

@@ -17,6 +17,7 @@ using testing::scripted_dialog;
 // nothing listens: the only run these tests start fails before any request.
 class WindowCommands : public ::testing::Test {
 protected:
+    ~WindowCommands() override { window.reset(); }  // a run still going ends before its client
     void SetUp() override {
         window->root->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window->root.get()));
@@ -33,7 +34,7 @@ protected:
     std::ostringstream out, err;
     window_console console{out, err, {}};
     chat_client client{nowhere()};
-    run_context context{client, console, {}, {}};
+    run_context context{client, console, {}};
 };
 
 TEST_F(WindowCommands, ShortcutsRunTheButtonsCommands) {

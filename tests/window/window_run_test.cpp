@@ -3,15 +3,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
-#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <filesystem>
 #include <future>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 
 #include "fake_service.h"
 #include "file_selection.h"
+#include "hanging_reader.h"
 #include "pdf_maker.h"
 #include "test_paths.h"
 #include "window_commands.h"
@@ -24,6 +30,7 @@ namespace {
 using namespace velloquin::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const std::string essay = "The essay.\nIts second paragraph.";
@@ -38,39 +45,85 @@ fake_reply summary_or_essay(const recorded_request& request, std::size_t index) 
     return is_final(request) ? completion_reply(essay) : completion_reply("summary " + std::to_string(index + 1));
 }
 
+// Records what the status line and the bar show after each report of a run
+// has reached the window (each report is a queued call to the window_run),
+// keeping each value that differs from the one before.
+class shown_after_reports final : public QObject {
+public:
+    shown_after_reports(window_run& run, main_window& window) : window_(window) {
+        record();
+        run.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MetaCall) return false;
+        watched->event(event);  // the report first, then what it showed
+        record();
+        return true;
+    }
+    const std::vector<QString>& statuses() const { return statuses_; }
+    const std::vector<QString>& bar_values() const { return bar_values_; }
+
+private:
+    static void keep(std::vector<QString>& values, QString value) {
+        if (values.empty() || values.back() != value) values.push_back(std::move(value));
+    }
+    void record() {
+        keep(statuses_, window_.status_label->text());
+        keep(bar_values_, QString::number(window_.progress_bar_widget->value()));
+    }
+
+    main_window& window_;
+    std::vector<QString> statuses_, bar_values_;
+};
+
 // A window wired as the program wires it, with a client of the test's fake
 // service, the console captured and no pause before the final request.
 class WindowRun : public ::testing::Test {
 protected:
+    ~WindowRun() override { window.reset(); }  // a run still going ends before its client
+
     void start(fake_service::responder respond, client_hooks hooks = {}) {
         service = std::make_unique<fake_service>(std::move(respond));
         service_settings settings;
         settings.api_key = "sk-window-test";
         settings.base_url = service->base_url();
         client = std::make_unique<chat_client>(settings, std::move(hooks));
-        context = std::make_unique<run_context>(run_context{*client, console, {}, [this] { ++close_requests; }});
+        context = std::make_unique<run_context>(run_context{*client, console, {}});
         context->options.final_pause = std::chrono::milliseconds(0);
-        connect_window_commands(*window, dialog.dialog(), *context);
+        run = &connect_window_commands(*window, dialog.dialog(), *context);
+        shown = std::make_unique<shown_after_reports>(*run, *window);
+    }
+    // Takes the keyboard, so that shortcuts reach the window.
+    void activate() {
+        window->root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->root.get()));
     }
     std::string paper(std::size_t words) {
         const std::string path = folder.file("paper.pdf");
         write_pdf(path, {numbered_words(words)});
         return path;
     }
-    void summarize() { QTest::mouseClick(window->summarize_button, Qt::LeftButton); }
+    void press_summarize() { QTest::mouseClick(window->summarize_button, Qt::LeftButton); }
+    void wait_for_run_end() { ASSERT_TRUE(QTest::qWaitFor([this] { return !run->running(); }, 30000)); }
+    void summarize() {
+        press_summarize();
+        wait_for_run_end();
+    }
     bool buttons_enabled() const {
         return window->load_button->isEnabled() && window->save_as_button->isEnabled() &&
                window->summarize_button->isEnabled();
     }
+    bool buttons_disabled() const {
+        return !window->load_button->isEnabled() && !window->save_as_button->isEnabled() &&
+               !window->summarize_button->isEnabled();
+    }
     std::vector<QString> statuses_after_idle() const {
-        std::vector<QString> values = statuses.values();
+        std::vector<QString> values = shown->statuses();
         if (!values.empty() && values.front() == status_idle) values.erase(values.begin());
         return values;
     }
 
     std::unique_ptr<main_window> window = make_shown_window();
-    paint_recorder statuses{*window->status_label, [this] { return window->status_label->text(); }};
-    paint_recorder bar{*window->progress_bar_widget, [this] { return QString::number(window->progress_bar_widget->value()); }};
     scratch_folder folder{"window-run"};
     scripted_dialog dialog;
     std::ostringstream out, err;
@@ -78,7 +131,8 @@ protected:
     std::unique_ptr<fake_service> service;
     std::unique_ptr<chat_client> client;
     std::unique_ptr<run_context> context;
-    int close_requests = 0;
+    window_run* run = nullptr;
+    std::unique_ptr<shown_after_reports> shown;
 };
 
 TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay) {
@@ -94,7 +148,7 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
     EXPECT_THAT(statuses_after_idle(),
                 ElementsAre("Status: Extracting text from PDF...", "Status: Preparing text...", "Status: Summarizing...",
                             "Status: Finalizing.  This may take just a moment...", "Status: Done!"));
-    EXPECT_THAT(bar.values(), ElementsAre("0", "3333", "6667", "10000"));
+    EXPECT_THAT(shown->bar_values(), ElementsAre("0", "3333", "6667", "10000"));
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
     EXPECT_EQ(read_whole_file(folder.file("essay.txt")), essay);
     EXPECT_EQ(service->request_count(), 4u);
@@ -116,7 +170,7 @@ TEST_F(WindowRun, ARunAfterAFinishedOneStartsFromTheBarItLeft) {
     // Each run reports its own cost, not the program's running total.
     EXPECT_THAT(lines_of(err.str()), ElementsAre("VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens",
                                                  "VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens"));
-    EXPECT_THAT(bar.values(), ElementsAre("0", "10000"));
+    EXPECT_THAT(shown->bar_values(), ElementsAre("0", "10000"));
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
     EXPECT_EQ(window->status_text, "Status: Done!");
 }
@@ -190,51 +244,52 @@ TEST_F(WindowRun, ARunAfterAFailedOneProceeds) {
 }
 
 // The first request waits until the test lets it go; meanwhile the test acts
-// on the window from a timer that fires in the run's event loop.
-class HeldRun : public WindowRun {
-protected:
-    void start_held() {
-        start([released = released_signal.get_future().share()](const recorded_request& request, std::size_t index) {
-            if (index == 0) released.wait();
-            return summary_or_essay(request, index);
-        });
-        choose_input_file(*window, QString::fromStdString(paper(100)));
-    }
-    void during_run(std::function<void()> act) {
-        QTimer::singleShot(0, window->root.get(), [this, act = std::move(act)] {
-            buttons_disabled_during_run = !window->load_button->isEnabled() && !window->save_as_button->isEnabled() &&
-                                          !window->summarize_button->isEnabled();
-            act();
-            released_signal.set_value();
-        });
-    }
-    std::promise<void> released_signal;
-    bool buttons_disabled_during_run = false;
-};
-
-TEST_F(HeldRun, InputDuringARunIsDroppedNotReplayed) {
-    start_held();
-    window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
-    QString text_during_run;
-    during_run([this, &text_during_run] {
-        window->summary_output->setFocus();
-        QTest::keyClicks(window->summary_output, QStringLiteral("typed during the run"));
-        text_during_run = window->summary_output->toPlainText();
-        QTest::keyClick(window->root.get(), Qt::Key_O, Qt::ControlModifier);
-        QTest::keyClick(window->root.get(), Qt::Key_S, Qt::ControlModifier);
-        QTest::keyClick(window->root.get(), Qt::Key_Return, Qt::ControlModifier);
-        QTest::mouseClick(window->summarize_button, Qt::LeftButton);
-        QTest::mouseClick(window->load_button, Qt::LeftButton);
+// on the window.
+TEST_F(WindowRun, DuringARunButtonsShortcutsTypingAndDropsDoNothing) {
+    std::promise<void> release;
+    start([released = release.get_future().share()](const recorded_request& request, std::size_t index) {
+        if (index == 0) released.wait_for(std::chrono::seconds(30));
+        return summary_or_essay(request, index);
     });
-    summarize();
-    QCoreApplication::processEvents();  // nothing was kept for later either
+    activate();
+    choose_input_file(*window, QString::fromStdString(paper(100)));
+    window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
+    press_summarize();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service->request_count() == 1; }, 10000));
 
-    EXPECT_TRUE(buttons_disabled_during_run);
-    EXPECT_EQ(text_during_run, "an earlier essay");
+    EXPECT_TRUE(buttons_disabled());
+    EXPECT_TRUE(window->summary_output->isReadOnly());
+    window->summary_output->setFocus();
+    QTest::keyClicks(window->summary_output, QStringLiteral("typed during the run"));
+    EXPECT_EQ(window->summary_output->toPlainText(), "an earlier essay");
+    QTest::keyClick(window->root.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(window->root.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window->root.get(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(window->root.get(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::mouseClick(window->summarize_button, Qt::LeftButton);
+    QTest::mouseClick(window->load_button, Qt::LeftButton);
+    auto* dropped = new QMimeData;
+    dropped->setUrls({QUrl::fromLocalFile(QStringLiteral("/home/u/dropped.pdf"))});
+    const std::unique_ptr<QMimeData> data(dropped);
+    for (QWidget* target : {static_cast<QWidget*>(window->root.get()), window->summary_output->viewport()}) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_FALSE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+    }
+    QTest::qWait(500);  // longer than a shortcut's animated click
     EXPECT_TRUE(dialog.requests.empty());
+    EXPECT_EQ(window->paper_path, QString::fromStdString(folder.file("paper.pdf")));
+    EXPECT_EQ(window->summary_output->toPlainText(), "an earlier essay");
+    EXPECT_TRUE(run->running());
+
+    release.set_value();
+    wait_for_run_end();
     EXPECT_EQ(service->request_count(), 2u) << "a second run started";
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
     EXPECT_TRUE(buttons_enabled());
+    EXPECT_FALSE(window->summary_output->isReadOnly());
 
     // Once the run is over the keyboard works again.
     QTest::keyClick(window->root.get(), Qt::Key_O, Qt::ControlModifier);
@@ -242,21 +297,157 @@ TEST_F(HeldRun, InputDuringARunIsDroppedNotReplayed) {
     EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog.requests.empty(); }, 5000));
 }
 
-TEST_F(HeldRun, ClosingTheWindowDuringARunEndsTheProgramAtOnce) {
-    start_held();
-    QString status_when_closed;
-    during_run([this, &status_when_closed] {
-        window->root->close();
-        status_when_closed = window->status_text;
-        EXPECT_EQ(close_requests, 1) << "the program was not ended while the request was still out";
+TEST_F(WindowRun, TheSummarizeCommandReturnsAtOnce) {
+    std::promise<void> release;
+    start([released = release.get_future().share()](const recorded_request& request, std::size_t index) {
+        if (index == 0) released.wait_for(std::chrono::seconds(30));
+        return summary_or_essay(request, index);
     });
+    choose_input_file(*window, QString::fromStdString(paper(100)));
+    press_summarize();  // returns while the first request is held
+    EXPECT_TRUE(run->running());
+    EXPECT_TRUE(buttons_disabled());
+    release.set_value();
+    wait_for_run_end();
+    EXPECT_EQ(window->status_text, "Status: Done!");
+}
+
+enum class run_phase { request, retry_wait, pdf_reading };
+enum class stop_by { escape, closing };
+
+struct cancel_case {
+    const char* name;
+    run_phase during;
+    stop_by by;
+};
+
+void PrintTo(const cancel_case& c, std::ostream* out) { *out << c.name; }
+
+// A run stopped mid-way: with a request held by the service for a minute,
+// while a request waits a minute before a retry, or while a reader that
+// never answers reads the paper.
+class WindowCancel : public WindowRun, public ::testing::WithParamInterface<cancel_case> {
+protected:
+    static fake_reply held_or_refused(run_phase during, const recorded_request& request, std::size_t index) {
+        if (during == run_phase::retry_wait) {
+            fake_reply busy = error_reply(503, "The server is overloaded.", "server_error");
+            busy.headers.push_back({"Retry-After", "60"});
+            return busy;
+        }
+        fake_reply reply = summary_or_essay(request, index);
+        reply.delay = std::chrono::seconds(60);  // cut short when the service stops
+        return reply;
+    }
+    bool reached(run_phase during) const {
+        switch (during) {
+            case run_phase::request: return service->request_count() == 1;
+            case run_phase::retry_wait: return waiting_to_retry.load();
+            case run_phase::pdf_reading: return reader.started();
+        }
+        return false;
+    }
+
+    std::atomic<bool> waiting_to_retry{false};
+    hanging_reader reader{folder.file("reader.pid")};
+};
+
+TEST_P(WindowCancel, StopsTheRunAndLeavesTheBarTheTextAndTheOutputFileAlone) {
+    const cancel_case& c = GetParam();
+    client_hooks hooks;
+    hooks.sleep = [this](std::chrono::milliseconds wait) {
+        waiting_to_retry = true;
+        std::this_thread::sleep_for(wait);
+    };
+    start([during = c.during](const recorded_request& request, std::size_t index) {
+        return held_or_refused(during, request, index);
+    }, hooks);
+    if (c.during == run_phase::pdf_reading) context->options.pdf_reader_command = reader.command();
+    activate();
+    std::filesystem::create_directory(folder.file("out"));
+    const std::string output = folder.file("out/essay.txt");
+    write_whole_file(output, "an earlier essay file");
+    choose_input_file(*window, QString::fromStdString(paper(100)));
+    choose_output_file(*window, QString::fromStdString(output));
+    update_progress(25, *window->progress_bar_widget);
+    window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
+
+    press_summarize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached(c.during); }, 10000));
+    QTest::qWait(100);  // the reports sent so far are shown
+    const int bar_shown = window->progress_bar_widget->value();
+    const QString text_shown = window->summary_output->toPlainText();
+    const auto asked = std::chrono::steady_clock::now();
+    if (c.by == stop_by::escape) {
+        QTest::keyClick(window->root.get(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !run->running(); }, 5000)) << "the run did not stop";
+        EXPECT_TRUE(window->root->isVisible());
+    } else {
+        window->root->close();  // returns once the run has stopped
+        EXPECT_FALSE(run->running());
+        EXPECT_FALSE(window->root->isVisible());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+
+    EXPECT_EQ(window->status_text, "Status: Cancelled");
+    EXPECT_EQ(window->status_label->text(), "Status: Cancelled");
+    EXPECT_EQ(window->progress_bar_widget->value(), bar_shown);
+    EXPECT_EQ(window->summary_output->toPlainText(), text_shown);
+    EXPECT_TRUE(buttons_enabled());
+    EXPECT_FALSE(window->summary_output->isReadOnly());
+    // The output file is neither written nor replaced, and nothing is left beside it.
+    EXPECT_EQ(read_whole_file(output), "an earlier essay file");
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("out"))) {
+        beside.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(beside, ElementsAre("essay.txt"));
+    if (c.during == run_phase::pdf_reading) {
+        EXPECT_TRUE(reader.gone()) << "the reader " << reader.pid() << " was left running";
+        EXPECT_EQ(service->request_count(), 0u);
+        EXPECT_EQ(err.str(), "");
+    } else {
+        EXPECT_EQ(service->request_count(), 1u) << "a request was sent after the cancel";
+        // No error line; what the run cost, as after any run.
+        EXPECT_THAT(err.str(), Not(HasSubstr("error")));
+        EXPECT_EQ(lines_of(err.str()).back(), "VelloQuin: 1 request");
+    }
+    EXPECT_EQ(c.during == run_phase::retry_wait, err.str().find("HTTP 503, retrying in 60 s") != std::string::npos)
+        << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, WindowCancel,
+    ::testing::Values(cancel_case{"EscapeMidRequest", run_phase::request, stop_by::escape},
+                      cancel_case{"EscapeDuringARetryWait", run_phase::retry_wait, stop_by::escape},
+                      cancel_case{"EscapeWhileReadingThePdf", run_phase::pdf_reading, stop_by::escape},
+                      cancel_case{"ClosingMidRequest", run_phase::request, stop_by::closing},
+                      cancel_case{"ClosingDuringARetryWait", run_phase::retry_wait, stop_by::closing},
+                      cancel_case{"ClosingWhileReadingThePdf", run_phase::pdf_reading, stop_by::closing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowRun, EscapeOutsideARunChangesNothingAndARunAfterACancelProceeds) {
+    std::atomic<int> requests_seen{0};
+    start([&requests_seen](const recorded_request& request, std::size_t index) {
+        fake_reply reply = summary_or_essay(request, index);
+        if (++requests_seen == 1) reply.delay = std::chrono::seconds(60);
+        return reply;
+    });
+    activate();
+    choose_input_file(*window, QString::fromStdString(paper(100)));
+    QTest::keyClick(window->root.get(), Qt::Key_Escape);
+    EXPECT_EQ(window->status_text, "Status: Idle");
+
+    press_summarize();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service->request_count() == 1; }, 10000));
+    QTest::keyClick(window->root.get(), Qt::Key_Escape);
+    wait_for_run_end();
+    EXPECT_EQ(window->status_text, "Status: Cancelled");
+
     summarize();
-    EXPECT_NE(status_when_closed, "Status: Done!");
-    EXPECT_EQ(close_requests, 1);
-    // Outside a run, closing closes.
-    window->root->close();
-    EXPECT_FALSE(window->root->isVisible());
-    EXPECT_EQ(close_requests, 1);
+    EXPECT_EQ(window->status_text, "Status: Done!");
+    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
+    EXPECT_THAT(lines_of(err.str()), ElementsAre("VelloQuin: 1 request",
+                                                 "VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens"));
 }
 
 TEST_F(WindowRun, ARetryShowsInTheStatusLine) {

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     apply_black_theme(application);
     const auto window = build_main_window(QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")));
     window_console console{std::cout, std::cerr, {}};
-    run_context context{client, console, {}, end_program_now(console)};
+    run_context context{client, console, {}};
     std::vector<QString> answers = {paper, output};
     connect_window_commands(
         *window,
@@ -61,24 +61,25 @@ int main(int argc, char** argv) {
     window->root->show();
 
     int status = 1;
-    QTimer::singleShot(500, window->root.get(), [&] {
-        window->load_button->click();
-        window->save_as_button->click();
-        bool mid_run_taken = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            const int value = window->progress_bar_widget->value();
-            if (mid_run_taken || value < 3000 || value >= 10000) return;
+    bool mid_run_taken = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int value = window->progress_bar_widget->value();
+        if (!mid_run_taken && value >= 3000 && value < 10000) {
             mid_run_taken = save_picture(*window, folder + QStringLiteral("/window-running.png"));
-        });
-        watch.start(20);
-        window->summarize_button->click();  // returns when the run is over
+        }
+        if (!window->summarize_button->isEnabled()) return;  // the run goes on
         watch.stop();
-        QCoreApplication::processEvents();
         window->summary_output->setFocus();
         const bool done_taken = save_picture(*window, folder + QStringLiteral("/window-done.png"));
         status = mid_run_taken && done_taken ? 0 : 1;
         QCoreApplication::quit();
+    });
+    QTimer::singleShot(500, window->root.get(), [&] {
+        window->load_button->click();
+        window->save_as_button->click();
+        window->summarize_button->click();  // starts the run and returns
+        watch.start(20);
     });
     QApplication::exec();
     return status;
