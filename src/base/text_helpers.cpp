@@ -55,6 +55,66 @@ std::string url_host(std::string_view url) {
     return std::string(authority.substr(0, authority.find(':')));
 }
 
+utf8_character first_utf8_character(std::string_view text) {
+    if (text.empty()) return {};
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    // Sequence length, payload bits of the lead byte, smallest value of that length.
+    std::size_t length = 4;
+    char32_t value = lead & 0x07u;
+    char32_t smallest = 0x10000;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1Fu;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0Fu;
+        smallest = 0x800;
+    } else if (lead < 0xF0 || lead > 0xF4) {
+        return {};
+    }
+    if (text.size() < length) return {};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) return {};
+        value = (value << 6) | (byte(i) & 0x3Fu);
+    }
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
+    return {value, length};
+}
+
+std::string escaped_for_line(std::string_view text) {
+    constexpr char hex[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    while (!text.empty()) {
+        const utf8_character character = first_utf8_character(text);
+        const char32_t c = character.code_point;
+        if (character.length == 0) {
+            const auto b = static_cast<unsigned char>(text.front());
+            escaped.append("\\x").append(1, hex[b >> 4]).append(1, hex[b & 0xF]);
+            text.remove_prefix(1);
+            continue;
+        }
+        if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            escaped.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 0xF]);
+        } else if (c >= 0x80 && c <= 0x9F) {
+            escaped.append("\\u00").append(1, hex[c >> 4]).append(1, hex[c & 0xF]);
+        } else {
+            escaped.append(text.substr(0, character.length));
+        }
+        text.remove_prefix(character.length);
+    }
+    return escaped;
+}
+
 int write_all(int fd, std::string_view bytes, const write_call& write_some) {
     while (!bytes.empty()) {
         const ssize_t written = write_some(fd, bytes.data(), bytes.size());

@@ -2,12 +2,14 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "cli_options.h"
 #include "ini_reader.h"
 #include "run_error.h"
 #include "program_locations.h"
 #include "progress_display.h"
+#include "request_ceiling_settings.h"
 #include "service_settings.h"
 #include "summarization_run.h"
 #include "text_file_sink.h"
@@ -23,14 +25,21 @@ std::string error_line(const std::string& what) {
     return std::string(program_name) + ": error: " + what;
 }
 
+struct cli_settings {
+    service_settings service;
+    request_ceiling_settings ceiling;
+};
+
 // Reads the configuration; config_error and ini_error pass to the caller.
-service_settings load_settings(const cli_options& options, const std::string& invoked_path,
-                               progress_display& display) {
+cli_settings load_settings(const cli_options& options, const std::string& invoked_path, progress_display& display) {
     const std::string config_path = options.config_path.empty()
                                         ? locate_program_files(current_location_facts(invoked_path.c_str())).config_path
                                         : options.config_path;
     display.line("config_path: " + config_path);
-    return read_service_settings(read_ini_file(config_path), config_path);
+    const ini_document ini = read_ini_file(config_path);
+    cli_settings settings{read_service_settings(ini, config_path), read_request_ceiling_settings(ini, config_path)};
+    if (options.max_requests != 0) settings.ceiling.max_requests = options.max_requests;
+    return settings;
 }
 
 bool cancel_requested(const cli_environment& environment) {
@@ -70,7 +79,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         return 0;
     }
 
-    service_settings settings;
+    cli_settings settings;
     try {
         settings = load_settings(options, arguments.empty() ? std::string() : arguments.front(), display);
     } catch (const std::exception& e) {  // config_error, ini_error
@@ -78,13 +87,16 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         return 2;
     }
 
-    chat_client client(settings, environment.hooks);
+    chat_client client(settings.service, environment.hooks);
+    std::optional<std::string> failure;
     int status = 0;
     try {
         run_options run;
         run.final_pause = environment.final_pause;
         run.cancelled = environment.cancel != nullptr ? &environment.cancel->requested : nullptr;
         run.pdf_reader_command = environment.pdf_reader_command;
+        run.max_requests = settings.ceiling.max_requests;
+        run.max_requests_option = "--max-requests";
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
         run_summarization(options.paper_path, sink.get(), client, observer_for(display, environment), run);
@@ -96,12 +108,14 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
             display.line(std::string(program_name) + ": cancelled");
             status = environment.cancel->exit_status.load();
         } else {
-            display.line(error_line(e.what()));
+            failure = e.what();
             status = 1;
         }
     }
     display.finish();
+    // What the run cost, then on failure the error: the last line says what went wrong.
     if (client.totals().requests > 0) display.line(std::string(program_name) + ": " + describe_totals(client.totals()));
+    if (failure) display.line(error_line(*failure));
     return status;
 }
 

@@ -1,5 +1,7 @@
 #include "cli_options.h"
 
+#include "request_ceiling_settings.h"
+
 namespace velloquin {
 
 const char* const cli_usage =
@@ -12,6 +14,8 @@ const char* const cli_usage =
     "Options:\n"
     "  -c, --config FILE   read this config.ini instead of the one beside the program\n"
     "  -o, --output FILE   also write the essay to FILE (UTF-8, replaced atomically)\n"
+    "  --max-requests N    refuse a paper that needs more than N chunk and condensing\n"
+    "                      requests (default: max_requests in config.ini, or 300)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -35,6 +39,26 @@ bool take_value(const std::vector<std::string>& arguments, std::size_t& i, const
     return true;
 }
 
+// "--max-requests N" or "--max-requests=N".
+bool take_max_requests(const std::vector<std::string>& arguments, std::size_t& i, std::size_t& target) {
+    constexpr const char* name = "--max-requests";
+    const std::string& argument = arguments[i];
+    std::string text;
+    if (argument.rfind(std::string(name) + "=", 0) == 0) {
+        text = argument.substr(std::string(name).size() + 1);
+    } else if (argument == name) {
+        if (i + 1 >= arguments.size()) throw usage_error(std::string("option ") + name + " needs a number");
+        text = arguments[++i];
+    } else {
+        return false;
+    }
+    if (!parse_max_requests(text, target)) {
+        throw usage_error(std::string("option ") + name + " needs a whole number from 1 to " +
+                          std::to_string(largest_max_requests));
+    }
+    return true;
+}
+
 }  // namespace
 
 cli_options parse_cli_options(const std::vector<std::string>& arguments) {
@@ -52,7 +76,8 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
         } else if (argument == "--version" || argument == "-V") {
             options.version = true;
         } else if (!take_value(arguments, i, "--config", "-c", options.config_path) &&
-                   !take_value(arguments, i, "--output", "-o", options.output_path)) {
+                   !take_value(arguments, i, "--output", "-o", options.output_path) &&
+                   !take_max_requests(arguments, i, options.max_requests)) {
             throw usage_error("unknown option " + argument);
         }
     }

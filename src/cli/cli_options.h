@@ -1,6 +1,7 @@
 #pragma once
 // The command line of velloquin-cli.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ struct cli_options {
     std::string config_path;  // empty: found beside the program
     std::string output_path;  // empty: no output file
     std::string paper_path;
+    std::size_t max_requests = 0;  // 0: max_requests from the config file
     bool help = false;
     bool version = false;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text_helpers.h"
+
 namespace velloquin {
 
 namespace {
@@ -21,11 +23,11 @@ std::string render_progress_line(double percent, const std::string& status) {
 
 void progress_display::status(const std::string& text) {
     std::lock_guard lock(mutex_);
-    status_ = text;
+    status_ = escaped_for_line(text);
     if (live_) {
         redraw();
     } else {
-        err_ << text << '\n' << std::flush;
+        err_ << status_ << '\n' << std::flush;
     }
 }
 
@@ -38,7 +40,7 @@ void progress_display::progress(double percent) {
 void progress_display::line(const std::string& text) {
     std::lock_guard lock(mutex_);
     if (live_ && drawn_) err_ << clear_line;
-    err_ << text << '\n';
+    err_ << escaped_for_line(text) << '\n';
     if (live_ && drawn_) {
         redraw();
     } else {

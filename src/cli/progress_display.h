@@ -17,7 +17,9 @@ public:
 
     void status(const std::string& text);
     void progress(double percent);
-    // A line that stays: a character count, a notice, an error.
+    // A line that stays: a character count, a notice, an error. Control
+    // characters in `text` (and in a status) are shown escaped, so that one
+    // line stays one line.
     void line(const std::string& text);
     // Ends the live line so that what follows starts on a fresh line.
     void finish();

@@ -1,10 +1,13 @@
 #include "ini_reader.h"
 
-#include <algorithm>
-#include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "file_kind.h"
 #include "text_helpers.h"
 
 namespace velloquin {
@@ -62,10 +65,47 @@ struct ini_builder {
         }
         key_lines.emplace(key, number);
         (*current)[key] = std::string(trimmed(line.substr(delimiter + 1)));
+        current->lines[key] = number;
+    }
+};
+
+// The whole text of the regular file open on `fd`; throws ini_error for
+// anything else, and for a file above max_ini_file_bytes.
+std::string read_config_text(int fd, const std::string& path) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) throw ini_error("cannot read " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) {
+        throw ini_error(path + " is " + file_kind_name(status.st_mode) + ", not a regular file");
+    }
+    const std::string too_large = path + " is larger than 1 MB, which no config file needs";
+    if (static_cast<std::uintmax_t>(status.st_size) > max_ini_file_bytes) throw ini_error(too_large);
+    std::string text(max_ini_file_bytes + 1, '\0');
+    std::size_t size = 0;
+    while (size < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw ini_error("cannot read " + path + ": " + std::strerror(errno));
+        if (got == 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    if (size > max_ini_file_bytes) throw ini_error(too_large);  // it grew while being read
+    text.resize(size);
+    return text;
+}
+
+struct file_descriptor {
+    int fd;
+    ~file_descriptor() {
+        if (fd >= 0) ::close(fd);
     }
 };
 
 }  // namespace
+
+std::size_t ini_section::line_of(const std::string& key) const {
+    const auto found = lines.find(key);
+    return found == lines.end() ? 0 : found->second;
+}
 
 ini_document parse_ini_text(std::string_view text, const std::string& source) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
@@ -91,16 +131,10 @@ ini_document parse_ini_text(std::string_view text, const std::string& source) {
 }
 
 ini_document read_ini_file(const std::string& path) {
-    std::string text;
-    try {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) return {};
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad()) return {};
-    } catch (const std::exception&) {
-        return {};  // e.g. a directory: opened, but not readable
-    }
-    return parse_ini_text(text, path);
+    // Without blocking: a FIFO with no writer must not hold the program.
+    const file_descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) return {};
+    return parse_ini_text(read_config_text(file.fd, path), path);
 }
 
 }  // namespace velloquin

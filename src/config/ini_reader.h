@@ -3,6 +3,7 @@
 // # and ; comment lines, blank lines. Section names match exactly, key names
 // without regard to case (stored in lower case).
 
+#include <cstddef>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -10,7 +11,15 @@
 
 namespace velloquin {
 
-using ini_section = std::map<std::string, std::string>;    // lower-case key -> value
+// Lower-case key -> value, and the line each key was given on (for messages
+// that must name the line but not the value).
+struct ini_section : std::map<std::string, std::string> {
+    using std::map<std::string, std::string>::map;
+    std::map<std::string, std::size_t> lines;
+
+    // The line `key` was given on; 0 when it was not read from a text.
+    std::size_t line_of(const std::string& key) const;
+};
 using ini_document = std::map<std::string, ini_section>;   // section name -> keys
 
 // A fault in the text itself; the message names the line and what is wrong.
@@ -22,7 +31,12 @@ struct ini_error : std::runtime_error {
 // section header). `source` names the file in the messages.
 ini_document parse_ini_text(std::string_view text, const std::string& source);
 
-// A file that does not exist or cannot be opened yields no sections.
+// A file that does not exist or cannot be opened yields no sections. Only a
+// regular file of at most 1 MB is read: anything else (a directory, a FIFO,
+// a device such as /dev/zero, a larger file) is an ini_error saying what it
+// is, at once.
 ini_document read_ini_file(const std::string& path);
+
+inline constexpr std::size_t max_ini_file_bytes = 1024 * 1024;
 
 }  // namespace velloquin

@@ -1,7 +1,10 @@
 #include "service_settings.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "loopback_address.h"
+#include "single_token_value.h"
 #include "text_helpers.h"
 
 namespace velloquin {
@@ -20,17 +23,43 @@ void take_optional(const ini_section& section, const std::string& key, std::stri
     if (const std::string* value = find_key(section, key); value && !value->empty()) target = *value;
 }
 
+// Keys sent in headers or in the request line.
+constexpr const char* single_token_keys[] = {"api_key", "organization", "base_url", "chunk_model", "final_model"};
+
+constexpr std::size_t longest_api_key = 1024;
+
+// A host written as an address of this machine, or "localhost". A name that
+// merely begins with "127." may resolve anywhere.
 bool is_loopback_host(const std::string& host) {
-    return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+    return lower_case(host) == "localhost" || is_loopback_address(host);
+}
+
+// The part between "://" and the path: [user[:password]@]host[:port].
+std::string_view url_authority(std::string_view url) {
+    const auto start = url.find("://");
+    if (start == std::string_view::npos) return {};
+    const std::string_view rest = url.substr(start + 3);
+    return rest.substr(0, rest.find_first_of("/?#"));
 }
 
 // base_url must be http(s); plain http only to this machine, so that the API
-// key never crosses a network unencrypted.
+// key never crosses a network unencrypted. The request path is appended to
+// it, so it holds no query or fragment; credentials belong in api_key, where
+// they are never shown.
 void check_base_url(const std::string& url, const std::string& where) {
     const bool https = url.rfind("https://", 0) == 0;
     const bool http = url.rfind("http://", 0) == 0;
     if (!https && !http) {
         throw config_error("key base_url in " + where + " must start with https:// (or http:// for a server on this machine)");
+    }
+    if (url_authority(url).find('@') != std::string_view::npos) {
+        throw config_error("key base_url in " + where +
+                           " holds a user name or password, which would show in messages; credentials go in api_key");
+    }
+    if (url.find('?') != std::string::npos || url.find('#') != std::string::npos) {
+        throw config_error("key base_url in " + where +
+                           " holds a query ('?') or fragment ('#'), which would break the request path "
+                           "appended to it (/chat/completions)");
     }
     if (url_host(url).empty()) throw config_error("key base_url in " + where + " has no host name");
     if (http && !is_loopback_host(url_host(url))) {
@@ -58,6 +87,14 @@ service_settings read_service_settings(const ini_document& ini, const std::strin
     const std::string where = "section [openai] of " + config_path;
     const std::string* api_key = find_key(section->second, "api_key");
     if (api_key == nullptr) throw config_error("key api_key is missing from " + where);
+
+    for (const char* key : single_token_keys) check_single_token(section->second, key, config_path);
+    const auto characters = std::count_if(api_key->begin(), api_key->end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    if (static_cast<std::size_t>(characters) > longest_api_key) {
+        throw config_error(key_location(section->second, "api_key", config_path) + " is longer than " +
+                           std::to_string(longest_api_key) + " characters");
+    }
 
     service_settings settings;
     settings.config_path = config_path;

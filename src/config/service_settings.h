@@ -2,9 +2,9 @@
 // The service settings of section [openai] in config.ini: the credentials
 // every request carries, and the optional endpoint and model choices.
 
-#include <stdexcept>
 #include <string>
 
+#include "config_error.h"
 #include "ini_reader.h"
 
 namespace velloquin {
@@ -17,12 +17,6 @@ struct service_settings {
     std::string final_model = "gpt-4";
     int concurrent_requests = 1;                      // chunk requests in flight at once
     std::string config_path;                          // where these came from, for messages
-};
-
-// A configuration fault: missing section or key, or a bad value. The message
-// names the section or key.
-struct config_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
 };
 
 // Takes section [openai] of `ini`. Throws config_error when the section or

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "secret_redaction.h"
 #include "text_helpers.h"
 
 namespace velloquin {
@@ -51,13 +52,13 @@ chat_usage read_usage(const json& answer) {
     return usage;
 }
 
-std::string missing_content_reason(const json& choice, const json& message) {
+std::string missing_content_reason(const json& choice, const json& message, const std::vector<std::string>& secrets) {
     std::string reason = "the first choice has no text content";
     if (const std::string refusal = string_field(message, "refusal"); !refusal.empty()) {
-        return reason + " (the model refused: " + body_excerpt(refusal) + ")";
+        return reason + " (the model refused: " + body_excerpt(without_secrets(refusal, secrets)) + ")";
     }
     if (const std::string finish = string_field(choice, "finish_reason"); !finish.empty()) {
-        return reason + " (finish_reason " + body_excerpt(finish, 40) + ")";
+        return reason + " (finish_reason " + body_excerpt(without_secrets(finish, secrets), 40) + ")";
     }
     return reason;
 }
@@ -99,11 +100,12 @@ std::string body_excerpt(std::string_view body, std::size_t max_chars) {
     return excerpt;
 }
 
-chat_answer parse_chat_answer(std::string_view body) {
+chat_answer parse_chat_answer(std::string_view body, const std::vector<std::string>& secrets) {
     const json answer = parse_or_discard(body);
     if (answer.is_discarded()) {
         if (body.empty()) throw answer_error("the answer is empty");
-        throw answer_error("the answer is not JSON (it begins \"" + body_excerpt(body, 60) + "\")");
+        throw answer_error("the answer is not JSON (it begins \"" +
+                           body_excerpt(without_secrets(std::string(body), secrets), 60) + "\")");
     }
     if (!answer.is_object()) throw answer_error("the answer is JSON but not a chat completion");
     const auto choices = answer.find("choices");
@@ -116,7 +118,7 @@ chat_answer parse_chat_answer(std::string_view body) {
     const json& message = choice["message"];
     const auto content = message.find("content");
     if (content == message.end() || !content->is_string()) {
-        throw answer_error(missing_content_reason(choice, message));
+        throw answer_error(missing_content_reason(choice, message, secrets));
     }
     return {content->get<std::string>(), read_usage(answer)};
 }
@@ -147,17 +149,19 @@ service_error parse_service_error(std::string_view body) {
     return error;
 }
 
-std::string describe_service_error(std::string_view body) {
+std::string describe_service_error(std::string_view body, const std::vector<std::string>& secrets) {
     const service_error error = parse_service_error(body);
+    const std::string redacted = without_secrets(std::string(body), secrets);
     if (!error.is_json) {
-        const std::string title = html_title(body);
-        return title.empty() ? body_excerpt(body) : title;
+        const std::string title = html_title(redacted);
+        return title.empty() ? body_excerpt(redacted) : title;
     }
-    std::string text = body_excerpt(error.message, 300);
+    std::string text = body_excerpt(without_secrets(error.message, secrets), 300);
     if (!error.code.empty()) {
-        text += (text.empty() ? "code " : " (code ") + body_excerpt(error.code, 60) + (text.empty() ? "" : ")");
+        text += (text.empty() ? "code " : " (code ") + body_excerpt(without_secrets(error.code, secrets), 60) +
+                (text.empty() ? "" : ")");
     }
-    return text.empty() ? body_excerpt(body) : text;
+    return text.empty() ? body_excerpt(redacted) : text;
 }
 
 }  // namespace velloquin

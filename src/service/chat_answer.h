@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velloquin {
 
@@ -27,8 +28,9 @@ struct answer_error : std::runtime_error {
 };
 
 // Throws answer_error when the body is not JSON, `choices` is missing or
-// empty, or the first choice's message has no string `content`.
-chat_answer parse_chat_answer(std::string_view body);
+// empty, or the first choice's message has no string `content`. What the
+// message quotes of the body holds none of `secrets`.
+chat_answer parse_chat_answer(std::string_view body, const std::vector<std::string>& secrets = {});
 
 // The fields of the service's {"error": {...}} body; a missing or non-string
 // field is empty. Never throws.
@@ -45,7 +47,8 @@ service_error parse_service_error(std::string_view body);
 // "The model `x` does not exist (code model_not_found)", or, for a body that
 // is not the service's error form, a short printable excerpt of it (the title
 // of an HTML page, say). Empty when there is nothing to say. Never throws.
-std::string describe_service_error(std::string_view body);
+// Each of `secrets` is replaced by "[redacted]" before anything is cut short.
+std::string describe_service_error(std::string_view body, const std::vector<std::string>& secrets = {});
 
 // A short, single-line, printable excerpt of an arbitrary body.
 std::string body_excerpt(std::string_view body, std::size_t max_chars = 100);

@@ -9,6 +9,7 @@
 #include "chat_failure.h"
 #include "run_error.h"
 #include "retry_policy.h"
+#include "text_helpers.h"
 
 namespace velloquin {
 
@@ -68,10 +69,13 @@ chat_totals operator-(const chat_totals& after, const chat_totals& before) {
 }
 
 std::string describe_totals(const chat_totals& totals) {
-    std::string line = std::to_string(totals.requests) + (totals.requests == 1 ? " request" : " requests");
+    const auto counted = [](long count, const char* what) {
+        return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+    };
+    std::string line = counted(totals.requests, "request");
     if (totals.usage_seen) {
-        line += ", " + std::to_string(totals.prompt_tokens) + " prompt tokens, " +
-                std::to_string(totals.completion_tokens) + " completion tokens";
+        line += ", " + counted(totals.prompt_tokens, "prompt token") + ", " +
+                counted(totals.completion_tokens, "completion token");
     }
     return line;
 }
@@ -79,7 +83,8 @@ std::string describe_totals(const chat_totals& totals) {
 chat_client::chat_client(service_settings settings, client_hooks hooks)
     : settings_(std::move(settings)),
       hooks_(with_defaults(std::move(hooks))),
-      url_(chat_completions_url(settings_.base_url)) {}
+      url_(chat_completions_url(settings_.base_url)),
+      secrets_(secrets_of(settings_)) {}
 
 chat_totals chat_client::totals() const {
     std::lock_guard lock(mutex_);
@@ -162,7 +167,7 @@ void chat_client::wait_for_shared_pause(const std::atomic<bool>* cancelled) {
 }
 
 std::string chat_client::redacted(std::string message) const {
-    return without_secret(std::move(message), settings_.api_key);
+    return without_secrets(std::move(message), secrets_);
 }
 
 void chat_client::count_request() {
@@ -177,53 +182,85 @@ void chat_client::count_usage(long prompt_tokens, long completion_tokens) {
     totals_.usage_seen = true;
 }
 
+// The bounds of the next attempt: its total time cut to what is left of the
+// request's (`cut` tells whether it was). Throws run_error when nothing is left.
+transfer_limits chat_client::limits_until(std::chrono::steady_clock::time_point deadline,
+                                          const failure_context& context, bool& cut) const {
+    transfer_limits limits = hooks_.limits;
+    const auto left = std::chrono::floor<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() < 1) throw run_error(redacted(out_of_time_line(context, hooks_.limits.request)));
+    cut = left < limits.total;
+    limits.total = std::min(limits.total, left);
+    return limits;
+}
+
+// Why a failure worth a retry was not retried although retries were left.
+std::string chat_client::out_of_time_note(bool retryable, int retries) const {
+    return retryable && retries < max_retries ? no_time_left_note(hooks_.limits.request) : std::string();
+}
+
 std::string chat_client::complete(const chat_request& request, const std::string& operation,
                                   const request_observer& observer, const std::atomic<bool>* cancelled) {
     chat_request form = adapted(request);
     const auto headers = header_lines();
+    const auto deadline = std::chrono::steady_clock::now() + hooks_.limits.request;
     int retries = 0;
     bool waited_for_own_rate_limit = false;  // the shared pause was this request's own wait
+    // Whether another attempt after `wait` still fits in the time of one request.
+    const auto retry_fits = [&](std::chrono::milliseconds wait) {
+        return retries < max_retries && std::chrono::steady_clock::now() + wait < deadline;
+    };
     for (;;) {
         const failure_context context{operation, form.model, url_, retries + 1};
         http_reply reply;
-        bool sending = false;  // counted once it went out, answered or not
+        bool cut_to_deadline = false;  // this attempt may run only until the request's time is up
         try {
             if (!std::exchange(waited_for_own_rate_limit, false)) wait_for_shared_pause(cancelled);
             if (cancelled != nullptr && cancelled->load()) {
                 throw transport_error(transport_failure::cancelled, "the request was cancelled");
             }
-            sending = true;
-            reply = http_post(url_, headers, chat_request_body(form), hooks_.limits, cancelled);
+            const transfer_limits attempt = limits_until(deadline, context, cut_to_deadline);
+            reply = http_post(url_, headers, chat_request_body(form), attempt, cancelled);
             count_request();
         } catch (const transport_error& error) {
-            if (sending) count_request();
+            if (error.sent) count_request();
             const bool retryable = error.kind != transport_failure::other && error.kind != transport_failure::cancelled;
-            if (retryable && retries < max_retries) {
-                wait_before_retry(operation, transport_reason(error.kind), backoff_wait(retries, hooks_.jitter()),
-                                  retries + 1, observer, cancelled);
+            if (error.kind == transport_failure::cancelled) throw run_cancelled();
+            const auto wait = backoff_wait(retries, hooks_.jitter());
+            if (retryable && retry_fits(wait)) {
+                wait_before_retry(operation, transport_reason(error.kind), wait, retries + 1, observer, cancelled);
                 ++retries;
                 continue;
             }
-            if (error.kind == transport_failure::cancelled) throw run_cancelled();
-            throw run_error(redacted(transport_failure_line(context, error.what())));
+            const bool time_is_up = std::chrono::steady_clock::now() + std::chrono::seconds(1) >= deadline;
+            if (error.kind == transport_failure::timeout && cut_to_deadline && time_is_up) {
+                throw run_error(out_of_time_line(context, hooks_.limits.request));
+            }
+            throw run_error(redacted(transport_failure_line(context, error.what()) + out_of_time_note(retryable, retries)));
         }
 
         if (is_success(reply.status)) {
+            chat_answer answer;
             try {
-                const chat_answer answer = parse_chat_answer(reply.body);
-                if (answer.usage.present) count_usage(answer.usage.prompt_tokens, answer.usage.completion_tokens);
-                return answer.content;
+                answer = parse_chat_answer(reply.body, secrets_);
             } catch (const answer_error& error) {
                 throw run_error(redacted(answer_failure_line(context, reply.status, error.what())));
             }
+            if (answer.usage.present) count_usage(answer.usage.prompt_tokens, answer.usage.completion_tokens);
+            // Nothing to summarize with, and nothing worth writing over an earlier essay.
+            if (trimmed(answer.content).empty()) {
+                throw run_error(redacted(answer_failure_line(context, reply.status, "the service returned an empty answer")));
+            }
+            return answer.content;
         }
 
         const service_error error = parse_service_error(reply.body);
         if (adapt_to_refusal(form, reply.status, error, observer)) continue;
         const bool out_of_quota = reply.status == 429 && is_out_of_quota(error);
-        if (!out_of_quota && is_retryable_reply(reply.status, reply.headers) && retries < max_retries) {
-            const auto wait = requested_retry_wait(reply.headers, std::chrono::system_clock::now())
-                                  .value_or(backoff_wait(retries, hooks_.jitter()));
+        const bool retryable = !out_of_quota && is_retryable_reply(reply.status, reply.headers);
+        const auto wait = requested_retry_wait(reply.headers, std::chrono::system_clock::now())
+                              .value_or(backoff_wait(retries, hooks_.jitter()));
+        if (retryable && retry_fits(wait)) {
             if (reply.status == 429) {
                 pause_everyone_for(wait);
                 waited_for_own_rate_limit = true;
@@ -232,7 +269,8 @@ std::string chat_client::complete(const chat_request& request, const std::string
             ++retries;
             continue;
         }
-        throw run_error(redacted(http_failure_line(context, settings_, reply.status, reply.body)));
+        throw run_error(redacted(http_failure_line(context, settings_, reply.status, reply.body) +
+                                 out_of_time_note(retryable, retries)));
     }
 }
 

@@ -17,6 +17,7 @@
 namespace velloquin {
 
 struct service_error;
+struct failure_context;
 
 struct chat_request {
     std::string model;
@@ -42,8 +43,8 @@ struct chat_totals {
 // What was spent between two readings of a client's totals.
 chat_totals operator-(const chat_totals& after, const chat_totals& before);
 
-// "4 requests, 5265 prompt tokens, 1327 completion tokens" (tokens only when
-// the answers carried usage).
+// "4 requests, 5265 prompt tokens, 1327 completion tokens", "1 request, 1
+// prompt token, ..." (tokens only when the answers carried usage).
 std::string describe_totals(const chat_totals& totals);
 
 // Seams for tests: time bounds, the wait before a retry, the random factor.
@@ -66,9 +67,11 @@ public:
 
     const service_settings& settings() const { return settings_; }
 
-    // Sends the request and returns choices[0].message.content unchanged.
-    // Connection failures, timeouts, 408, 409, 429 and 5xx are retried (three
-    // attempts in all; observer.retrying before each wait). A 400 that names
+    // Sends the request and returns choices[0].message.content unchanged; an
+    // empty or blank answer is an error, not retried. Connection failures,
+    // timeouts, 408, 409, 429 and 5xx are retried (three attempts in all;
+    // observer.retrying before each wait), as long as the attempts and waits
+    // stay within hooks.limits.request. A 400 that names
     // max_tokens or temperature as unsupported is answered by sending the
     // form the service asks for; that form is then kept for every later
     // request of this client (observer.notice says so once).
@@ -78,6 +81,7 @@ public:
     // When `cancelled` is given and turns true, the request is abandoned
     // (also while it waits to retry) with run_cancelled.
     // A 429 pauses every request of this client, not just the one that got it.
+    // Only requests that went out are counted in totals().
     std::string complete(const chat_request& request, const std::string& operation,
                          const request_observer& observer, const std::atomic<bool>* cancelled = nullptr);
 
@@ -99,6 +103,9 @@ private:
     void pause_everyone_for(std::chrono::milliseconds wait);
     void wait_for_shared_pause(const std::atomic<bool>* cancelled);
     void wait(std::chrono::milliseconds wait, const std::atomic<bool>* cancelled);
+    transfer_limits limits_until(std::chrono::steady_clock::time_point deadline, const failure_context& context,
+                                 bool& cut) const;
+    std::string out_of_time_note(bool retryable, int retries) const;
     std::string redacted(std::string message) const;
     void count_request();
     void count_usage(long prompt_tokens, long completion_tokens);
@@ -106,6 +113,7 @@ private:
     service_settings settings_;
     client_hooks hooks_;
     std::string url_;
+    std::vector<std::string> secrets_;  // what no message may show
     mutable std::mutex mutex_;
     chat_totals totals_;
     adaptations adaptations_;

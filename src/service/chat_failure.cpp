@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "secret_redaction.h"
 #include "text_helpers.h"
 
 namespace velloquin {
 
 namespace {
-
-// Shorter "secrets" are not worth hiding and would garble every message.
-constexpr std::size_t shortest_secret = 4;
 
 std::string config_file(const service_settings& settings) {
     return settings.config_path.empty() ? std::string("config.ini") : settings.config_path;
@@ -50,7 +48,7 @@ bool rejects_parameter(long status, const service_error& error, std::string_view
 std::string http_failure_line(const failure_context& context, const service_settings& settings, long status,
                               std::string_view body) {
     const service_error error = parse_service_error(body);
-    const std::string said = describe_service_error(body);
+    const std::string said = describe_service_error(body, secrets_of(settings));
     const std::string head = context.operation + ": HTTP " + std::to_string(status) + attempts_note(context) + ": ";
     if (status == 401) {
         return head + "the service rejected the API key" + as_said(said) + "; check api_key in section [openai] of " +
@@ -76,18 +74,27 @@ std::string answer_failure_line(const failure_context& context, long status, con
     return context.operation + ": HTTP " + std::to_string(status) + " but " + answer_problem;
 }
 
+namespace {
+
+// "15 min", "700 ms", "90 s".
+std::string bound_text(std::chrono::milliseconds bound) {
+    if (bound.count() >= 60000 && bound.count() % 60000 == 0) return std::to_string(bound.count() / 60000) + " min";
+    return seconds_text(bound);
+}
+
+}  // namespace
+
+std::string out_of_time_line(const failure_context& context, std::chrono::milliseconds bound) {
+    return context.operation + ": no answer within " + bound_text(bound) + ", attempts and waits included";
+}
+
+std::string no_time_left_note(std::chrono::milliseconds bound) {
+    return "; not tried again: one request may take at most " + bound_text(bound) + ", attempts and waits included";
+}
+
 std::string transport_failure_line(const failure_context& context, const std::string& transport_message) {
     const std::string note = attempts_note(context);
     return context.operation + ": " + transport_message + (note.empty() ? "" : " (" + note.substr(1) + ")");
-}
-
-std::string without_secret(std::string message, const std::string& secret) {
-    if (secret.size() < shortest_secret) return message;
-    for (auto at = message.find(secret); at != std::string::npos; at = message.find(secret, at)) {
-        message.replace(at, secret.size(), "[redacted]");
-        at += 10;
-    }
-    return message;
 }
 
 }  // namespace velloquin

@@ -2,10 +2,12 @@
 // The one-line messages of a failed chat request: what was asked, what the
 // service answered, and what the user can do about it. Pure functions.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "chat_answer.h"
+#include "secret_redaction.h"
 #include "service_settings.h"
 
 namespace velloquin {
@@ -24,16 +26,23 @@ bool is_out_of_quota(const service_error& error);
 bool rejects_parameter(long status, const service_error& error, std::string_view param);
 
 // An HTTP answer other than 2xx, or a 2xx without a usable answer
-// (`answer_problem` then says what is wrong).
+// (`answer_problem` then says what is wrong). The service's words in `body`
+// are shown without the secrets of `settings`, redacted before they are cut
+// short.
 std::string http_failure_line(const failure_context& context, const service_settings& settings,
                               long status, std::string_view body);
 std::string answer_failure_line(const failure_context& context, long status,
                                 const std::string& answer_problem);
 
+// The time allowed for one request, attempts and waits included, is used up:
+// "chunk 2 of 5: no answer within 15 min, attempts and waits included".
+std::string out_of_time_line(const failure_context& context, std::chrono::milliseconds bound);
+
+// Added to a failure that would have been retried but for that bound:
+// "; not tried again: one request may take at most 15 min, attempts and waits included".
+std::string no_time_left_note(std::chrono::milliseconds bound);
+
 // No complete HTTP answer at all; `transport_message` names the host.
 std::string transport_failure_line(const failure_context& context, const std::string& transport_message);
-
-// `message` with every occurrence of `secret` replaced by "[redacted]".
-std::string without_secret(std::string message, const std::string& secret);
 
 }  // namespace velloquin

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cancellable_transfer.h"
+#include "loopback_address.h"
 #include "text_helpers.h"
 
 namespace velloquin {
@@ -37,31 +38,86 @@ void initialize_curl_once() {
 struct transfer_state {
     http_reply reply;
     bool body_too_large = false;
-    // Stall watch: when a byte last moved in either direction.
-    std::chrono::milliseconds stall_bound{0};
-    std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
-    curl_off_t downloaded = 0;
+    const transfer_limits* limits = nullptr;
+    // Bytes moved: the request sent so far, the answer (headers and body)
+    // received so far.
+    curl_off_t request_size = 0;
     curl_off_t uploaded = 0;
+    curl_off_t received = 0;
+    // Silence watch: when a byte last moved in either direction.
+    std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+    // Rate watch: the stretch being measured, and the bytes moved when it began.
+    std::chrono::steady_clock::time_point stretch_start = last_activity;
+    curl_off_t moved_at_stretch_start = 0;
+    bool receiving = false;
     bool stalled = false;
+    bool too_slow = false;
+    // The loopback check of a plain http:// request.
+    bool plain_http = false;
+    std::string refused_address;  // not empty: the request was stopped before it left
+    bool sent = false;            // the request went out (or began to)
     const std::atomic<bool>* cancelled = nullptr;
 };
 
+// Once the request goes out and while the answer comes in, each stretch of
+// slow_window must move slow_window_bytes. Between the two (the request sent,
+// nothing received yet) only the silence bound applies: the service may take
+// its time to compose an answer.
+bool moves_too_slowly(transfer_state& state, std::chrono::steady_clock::time_point now) {
+    if (!state.sent) return false;  // still connecting: the connect bound applies
+    const bool sending = state.uploaded < state.request_size;
+    const bool receiving = state.received > 0;
+    const curl_off_t moved = state.uploaded + state.received;
+    if (receiving != state.receiving || !(sending || receiving)) {
+        state.receiving = receiving;  // a new phase: measure it from here
+        state.stretch_start = now;
+        state.moved_at_stretch_start = moved;
+        return false;
+    }
+    if (now - state.stretch_start < state.limits->slow_window) return false;
+    if (moved - state.moved_at_stretch_start < static_cast<curl_off_t>(state.limits->slow_window_bytes)) return true;
+    state.stretch_start = now;
+    state.moved_at_stretch_start = moved;
+    return false;
+}
+
 // Called by libcurl at least about once a second, also while nothing moves.
-int watch_for_stall(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+int watch_transfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
     auto& state = *static_cast<transfer_state*>(user);
     if (state.cancelled != nullptr && state.cancelled->load()) return 1;
     const auto now = std::chrono::steady_clock::now();
-    if (downloaded != state.downloaded || uploaded != state.uploaded) {
-        state.downloaded = downloaded;
+    if (uploaded != state.uploaded) {
         state.uploaded = uploaded;
         state.last_activity = now;
-        return 0;
     }
-    if (now - state.last_activity >= state.stall_bound) {
+    if (moves_too_slowly(state, now)) {
+        state.too_slow = true;
+        return 1;
+    }
+    if (now - state.last_activity >= state.limits->stall) {
         state.stalled = true;
         return 1;
     }
     return 0;
+}
+
+void note_received(transfer_state& state, std::size_t bytes) {
+    state.received += static_cast<curl_off_t>(bytes);
+    state.last_activity = std::chrono::steady_clock::now();
+}
+
+// Called once the connection stands, before a byte of the request is sent.
+int check_connected_address(void* user, char* primary_ip, char*, int, int) {
+    auto& state = *static_cast<transfer_state*>(user);
+    std::string address = primary_ip != nullptr ? primary_ip : "";
+    if (state.limits->seen_address) address = state.limits->seen_address(address);
+    if (state.plain_http && !is_loopback_address(address)) {
+        state.refused_address = address.empty() ? std::string("an unknown address") : address;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    state.sent = true;
+    state.stretch_start = std::chrono::steady_clock::now();
+    return CURL_PREREQFUNC_OK;
 }
 
 std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -72,12 +128,15 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
         return 0;
     }
     state.reply.body.append(data, bytes);
+    note_received(state, bytes);
     return bytes;
 }
 
 std::size_t collect_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& headers = static_cast<transfer_state*>(user)->reply.headers;
+    auto& state = *static_cast<transfer_state*>(user);
+    auto& headers = state.reply.headers;
     const std::size_t bytes = size * count;
+    note_received(state, bytes);
     const std::string_view line(data, bytes);
     if (line.rfind("HTTP/", 0) == 0) {
         headers.clear();  // a new response begins (after "100 Continue", say)
@@ -99,9 +158,18 @@ void configure(CURL* curl, const std::string& url, const curl_slist* headers, co
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
-    state.stall_bound = limits.stall;
+    state.limits = &limits;
+    state.request_size = static_cast<curl_off_t>(body.size());
+    state.plain_http = lower_case(url.substr(0, 7)) == "http://";
+    if (state.plain_http) {
+        // The key would cross the proxy's network in clear text.
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    }
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, check_connected_address);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &state);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch_for_stall);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch_transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
@@ -127,9 +195,20 @@ transport_error timeout_error(CURL* curl, const std::string& host, const transfe
     return {transport_failure::timeout, "no complete answer from " + host + " within " + seconds_text(limits.total)};
 }
 
-transport_error stall_error(const std::string& host, const transfer_limits& limits) {
+transport_error stall_error(const std::string& host, const transfer_limits& limits, const transfer_state& state) {
+    if (state.too_slow) {
+        return {transport_failure::timeout,
+                "fewer than " + std::to_string(limits.slow_window_bytes) + " bytes moved to or from " + host + " in " +
+                    seconds_text(limits.slow_window) + ", so the request was abandoned"};
+    }
     return {transport_failure::timeout,
             host + " sent nothing for " + seconds_text(limits.stall) + ", so the request was abandoned"};
+}
+
+transport_error refused_address_error(const std::string& host, const transfer_state& state) {
+    return {transport_failure::other, host + " is at " + state.refused_address +
+                                          ", which is not this machine; plain http:// goes only to a server on this "
+                                          "machine, so nothing was sent"};
 }
 
 transport_error failure(CURLcode code, CURL* curl, const std::string& host, const transfer_limits& limits,
@@ -147,7 +226,8 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
         case CURLE_OPERATION_TIMEDOUT:
             return timeout_error(curl, host, limits);
         case CURLE_ABORTED_BY_CALLBACK:
-            if (state.stalled) return stall_error(host, limits);
+            if (!state.refused_address.empty()) return refused_address_error(host, state);
+            if (state.stalled || state.too_slow) return stall_error(host, limits, state);
             return {transport_failure::cancelled, "the request to " + host + " was cancelled"};
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:
@@ -195,7 +275,11 @@ http_reply http_post(const std::string& url, const std::vector<std::string>& hea
     char error_buffer[CURL_ERROR_SIZE] = {};
     configure(curl.get(), url, headers.get(), body, limits, state, error_buffer);
     const CURLcode code = perform_until_cancelled(curl.get(), cancelled);
-    if (code != CURLE_OK) throw failure(code, curl.get(), host, limits, state, error_buffer);
+    if (code != CURLE_OK) {
+        transport_error error = failure(code, curl.get(), host, limits, state, error_buffer);
+        error.sent = state.sent;
+        throw error;
+    }
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &state.reply.status);
     return std::move(state.reply);
 }

@@ -1,9 +1,13 @@
 #pragma once
 // One HTTP POST over libcurl, with bounded time, no redirects and TLS
-// verification on.
+// verification on. Plain http:// goes only to this machine, checked on the
+// address actually connected to, and never through a proxy; https:// honours
+// the usual proxy variables (its CONNECT tunnel keeps TLS end to end).
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -13,8 +17,19 @@ namespace velloquin {
 
 struct transfer_limits {
     std::chrono::milliseconds connect{3000};   // bound on connecting
-    std::chrono::milliseconds stall{120000};   // no byte received for this long
+    std::chrono::milliseconds stall{120000};   // no byte moved for this long (the service composing its answer)
     std::chrono::milliseconds total{600000};   // whole exchange of one attempt
+    // While the request goes out and while the answer comes in, a stretch of
+    // `slow_window` in which fewer than `slow_window_bytes` move is a stall
+    // (under 1 byte/s over 60 s): a trickle of bytes cannot hold a request.
+    std::chrono::milliseconds slow_window{60000};
+    std::size_t slow_window_bytes = 60;
+    // One request, every attempt and every wait before a retry included
+    // (kept by the chat client).
+    std::chrono::milliseconds request{900000};
+    // Test seam: given the address libcurl connected to, returns the address
+    // the loopback check of a plain http:// request is to see instead.
+    std::function<std::string(const std::string& connected)> seen_address{};
 };
 
 struct http_reply {
@@ -26,11 +41,13 @@ struct http_reply {
 enum class transport_failure { connect, timeout, dropped, cancelled, other };
 
 // The request never got a complete HTTP answer. The message names the host,
-// never a header value.
+// never a header value. `sent` tells whether the request went out at all (a
+// name that did not resolve, a refused connection or a refused address: not).
 struct transport_error : std::runtime_error {
-    transport_error(transport_failure kind, const std::string& message)
-        : std::runtime_error(message), kind(kind) {}
+    transport_error(transport_failure kind, const std::string& message, bool sent = false)
+        : std::runtime_error(message), kind(kind), sent(sent) {}
     transport_failure kind;
+    bool sent;
 };
 
 // `header_lines` are complete "Name: value" lines. Throws transport_error.

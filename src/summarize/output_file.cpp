@@ -5,11 +5,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <csignal>
+#include <pthread.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_kind.h"
 #include "run_error.h"
 
 namespace velloquin {
@@ -21,6 +24,25 @@ namespace {
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
     throw run_error("cannot write \"" + path + "\": " + why);
 }
+
+// Holds back SIGINT, SIGTERM and SIGHUP in this thread while it lives; one
+// that arrives meanwhile is delivered when it ends, after the temporary file
+// is renamed or removed.
+class termination_signals_held {
+public:
+    termination_signals_held() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~termination_signals_held() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    termination_signals_held(const termination_signals_held&) = delete;
+    termination_signals_held& operator=(const termination_signals_held&) = delete;
+
+private:
+    sigset_t previous_{};
+};
 
 // Closes the descriptor and removes the temporary file unless released.
 struct temporary_file {
@@ -70,7 +92,22 @@ void sync_folder(const fs::path& target) {
     ::close(fd);
 }
 
+// Why the essay cannot go to `path`, or empty: an existing path must be a
+// regular file (after following symbolic links).
+std::string output_path_problem(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return errno == ENOENT ? std::string() : std::strerror(errno);  // a new file is fine
+    }
+    if (!S_ISREG(status.st_mode)) return "it is " + file_kind_name(status.st_mode) + ", not a regular file";
+    return {};
+}
+
 }  // namespace
+
+void check_output_path(const std::string& path) {
+    if (const std::string problem = output_path_problem(path); !problem.empty()) fail(path, problem);
+}
 
 void write_file_atomically(const std::string& path, std::string_view content) {
     write_file_atomically(path, content, [](int fd, const char* data, std::size_t size) { return ::write(fd, data, size); });
@@ -84,8 +121,9 @@ void write_file_atomically(const std::string& path, std::string_view content, co
         fs::path resolved = fs::weakly_canonical(target, error);
         if (!error) target = std::move(resolved);
     }
-    if (fs::is_directory(target, error)) fail(path, "it is a directory");
+    if (const std::string problem = output_path_problem(target.string()); !problem.empty()) fail(path, problem);
 
+    const termination_signals_held held;  // outlives `temp`
     temporary_file temp = create_temporary_beside(target, path);
     if (const int error_number = write_all(temp.fd, content, write_some); error_number != 0) {
         fail(path, std::strerror(error_number));

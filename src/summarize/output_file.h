@@ -11,10 +11,17 @@
 
 namespace velloquin {
 
+// Throws run_error naming `path` and what it is when `path` exists (after
+// following symbolic links) and is not a regular file: a FIFO, a device, a
+// directory, a socket is never replaced by the essay.
+void check_output_path(const std::string& path);
+
 // Writes `content` to a temporary file in the same folder, flushes it to disk
 // and renames it over `path` (through a symbolic link, onto its target). On
 // failure the earlier file is untouched, the temporary file is removed, and
-// run_error names `path` and the reason.
+// run_error names `path` and the reason. SIGINT, SIGTERM and SIGHUP wait
+// while the temporary file exists (in the calling thread), so that such a
+// signal never leaves it behind.
 void write_file_atomically(const std::string& path, std::string_view content);
 
 // The same with the low-level write call replaced, so tests can make a write

@@ -17,6 +17,19 @@ std::string join_with_spaces(const std::vector<std::string>& parts) {
 
 }  // namespace
 
+std::size_t chunk_requests_needed(std::size_t chunks, std::size_t summary_words, std::size_t max_words) {
+    std::size_t condensing = 0;
+    std::size_t words = 0;
+    for (std::size_t index = 0; index < chunks; ++index) {
+        if (words > 0 && words + summary_words > max_words) {
+            ++condensing;
+            words = 0;
+        }
+        words += summary_words;
+    }
+    return chunks + condensing;
+}
+
 std::string summary_step::name() const {
     if (is_condensing()) return "condensing";
     return "chunk " + std::to_string(index + 1) + " of " + std::to_string(count);
@@ -32,7 +45,10 @@ std::string iterative_summarization(const std::vector<std::string>& chunks,
 
         const std::size_t words_so_far = count_words(current_concatenated_summaries);
         const std::size_t words_chunk_summary = count_words(chunk_summary);
-        if (words_so_far + words_chunk_summary > max_words) {
+        if (words_so_far == 0 && words_chunk_summary > max_words) {
+            // Nothing collected yet to condense: no request for an empty text.
+            current_concatenated_summaries = std::move(chunk_summary);
+        } else if (words_so_far + words_chunk_summary > max_words) {
             summary_parts.push_back(summarize(current_concatenated_summaries, summary_step::condensing()));
             current_concatenated_summaries = std::move(chunk_summary);
         } else {

@@ -27,9 +27,17 @@ struct summary_step {
 // Summarizes `text` as `step`.
 using chunk_summarizer = std::function<std::string(const std::string& text, const summary_step& step)>;
 
-// Progress is reported after each chunk as percent of `chunks` done.
+// Progress is reported after each chunk as percent of `chunks` done. A
+// summary that alone passes `max_words` while nothing is collected yet becomes
+// the running text as it is: no condensing request is sent for an empty text.
 std::string iterative_summarization(const std::vector<std::string>& chunks,
                                     const std::function<void(double)>& update_progress,
                                     const chunk_summarizer& summarize, std::size_t max_words = 1400);
+
+// The chunk and condensing requests iterative_summarization sends for
+// `chunks` chunks when every summary is `summary_words` words long: an upper
+// bound on what a paper costs when `summary_words` is the longest a summary
+// can be.
+std::size_t chunk_requests_needed(std::size_t chunks, std::size_t summary_words, std::size_t max_words = 1400);
 
 }  // namespace velloquin

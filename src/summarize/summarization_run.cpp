@@ -5,6 +5,7 @@
 
 #include "chunk_prefetcher.h"
 #include "pdf_text.h"
+#include "request_ceiling.h"
 #include "rolling_merge.h"
 #include "run_error.h"
 #include "summarization_requests.h"
@@ -96,6 +97,8 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     stop_if_cancelled(options);
     notify(observer.status, status_preparing);
     const std::vector<std::string> chunks = split_text_into_chunks(pdf.text, options.max_words);
+    check_request_ceiling(input_path, chunks.size(), client.settings(), options.max_words, options.max_requests,
+                          options.max_requests_option);
 
     notify(observer.status, status_summarizing);
     std::string concatenated_summaries;

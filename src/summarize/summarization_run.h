@@ -9,6 +9,7 @@
 
 #include "chat_client.h"
 #include "essay_sink.h"
+#include "request_ceiling_settings.h"
 #include "run_observer.h"
 
 namespace velloquin {
@@ -29,6 +30,11 @@ struct run_options {
     // The PDF reader and its leading arguments (see pdf_reader_settings);
     // empty: velloquin-pdf-text beside the program.
     std::vector<std::string> pdf_reader_command;
+    // A paper needing more chunk and condensing requests than this is
+    // refused before any request; the refusal names `max_requests_option`
+    // ("--max-requests") beside the config key when the front end has one.
+    std::size_t max_requests = default_max_requests;
+    std::string max_requests_option;
 };
 
 // Runs the pipeline on `input_path` and returns the essay; hands it to

@@ -9,6 +9,8 @@
 namespace velloquin {
 
 void text_file_sink::check(const std::string& paper_path) const {
+    // A FIFO, a device, a directory, a socket is never replaced by a file.
+    check_output_path(path_);
     // Writing the essay over the paper itself would destroy the paper.
     std::error_code error;
     if (std::filesystem::equivalent(paper_path, path_, error)) {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "text_helpers.h"
 #include "window_styles.h"
 
 namespace velloquin {
@@ -11,7 +12,8 @@ namespace velloquin {
 namespace {
 
 void show_chosen_name(QLabel& label, const QString& path) {
-    label.setText(last_path_component(path));
+    // A name holding a line feed or an escape shows as one line.
+    label.setText(QString::fromStdString(escaped_for_line(last_path_component(path).toStdString())));
     label.setStyleSheet(plain_label_style(colour::aqua));
 }
 

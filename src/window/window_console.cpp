@@ -1,15 +1,17 @@
 #include "window_console.h"
 
+#include "text_helpers.h"
+
 namespace velloquin {
 
 void window_console::out_line(const std::string& line) {
     const std::lock_guard lock(mutex);
-    out << line << '\n' << std::flush;
+    out << escaped_for_line(line) << '\n' << std::flush;
 }
 
 void window_console::err_line(const std::string& line) {
     const std::lock_guard lock(mutex);
-    err << line << '\n' << std::flush;
+    err << escaped_for_line(line) << '\n' << std::flush;
 }
 
 void window_console::flush() {

@@ -1,6 +1,7 @@
 #pragma once
 // The window program's standard output and error: whole lines, flushed at
-// once, safe to write from the run's threads.
+// once, safe to write from the run's threads. Control characters in a line
+// are shown escaped, so that one line stays one line.
 
 #include <mutex>
 #include <ostream>

@@ -26,6 +26,7 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
         window_program_inputs inputs;
         const ini_document ini = read_ini_file(locations.config_path);
         inputs.client = std::make_unique<chat_client>(read_service_settings(ini, locations.config_path));
+        inputs.max_requests = read_request_ceiling_settings(ini, locations.config_path).max_requests;
         inputs.logo = load_logo_image(locations.logo_path);
         return inputs;
     } catch (const std::exception& e) {  // ini_error, config_error, logo_error, run_error
@@ -47,7 +48,9 @@ int run_window_program(int& argc, char** argv) {
     apply_black_theme(application);
 
     const std::unique_ptr<main_window> window = build_main_window(QPixmap::fromImage(inputs->logo));
-    run_context context{*inputs->client, console, {}};
+    run_options options;
+    options.max_requests = inputs->max_requests;
+    run_context context{*inputs->client, console, options};
     connect_window_commands(*window, platform_file_dialog(), context);
     window->root->show();
     // Take the keyboard at start, also on a display without a window manager.

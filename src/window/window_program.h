@@ -7,6 +7,7 @@
 
 #include "chat_client.h"
 #include "program_locations.h"
+#include "request_ceiling_settings.h"
 #include "window_console.h"
 
 namespace velloquin {
@@ -14,6 +15,7 @@ namespace velloquin {
 // What start-up hands to the window.
 struct window_program_inputs {
     std::unique_ptr<chat_client> client;
+    std::size_t max_requests = default_max_requests;  // the ceiling of one run
     QImage logo;  // already 200x100
 };
 

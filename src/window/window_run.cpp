@@ -6,6 +6,7 @@
 
 #include "file_selection.h"
 #include "run_worker.h"
+#include "text_helpers.h"
 #include "window_updates.h"
 
 namespace velloquin {
@@ -79,9 +80,9 @@ void window_run::connect_reports(run_worker& worker) {
 
     connect(&worker, &run_worker::done, this, [this] { finish(); }, queued);
     connect(&worker, &run_worker::failed, this, [this](const std::string& cause) {
+        finish();  // the totals first: the error is the last line
         context_.console.err_line(std::string(window_program_name) + ": error: " + cause);
-        set_status(window_, QString::fromUtf8(status_error_prefix) + QString::fromStdString(cause));
-        finish();
+        set_status(window_, QString::fromUtf8(status_error_prefix) + QString::fromStdString(escaped_for_line(cause)));
     }, queued);
     connect(&worker, &run_worker::stopped, this, [this] {
         set_status(window_, QString::fromUtf8(status_cancelled));

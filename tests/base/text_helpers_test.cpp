@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
+#include "loopback_address.h"
 #include "text_helpers.h"
 
 namespace velloquin {
@@ -70,6 +72,50 @@ TEST(text_helpers, write_all_goes_on_after_short_writes_and_interruptions) {
 TEST(text_helpers, write_all_reports_the_failing_call) {
     EXPECT_EQ(write_all(-1, "x"), EBADF);
     EXPECT_EQ(write_all(1, "x", [](int, const char*, std::size_t) -> ssize_t { return 0; }), EIO);
+}
+
+TEST(text_helpers, escaped_for_line_keeps_one_line_one_line) {
+    struct escape_case {
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<escape_case> cases = {
+        {"plain \"paper\".pdf", "plain \"paper\".pdf"},
+        {"back\\slash stays", "back\\slash stays"},
+        {"two\nlines\r\n", "two\\nlines\\r\\n"},
+        {"tab\there", "tab\\there"},
+        {"red \x1b[31mtext\x1b[0m", "red \\x1b[31mtext\\x1b[0m"},
+        {std::string("nul\0cut", 7), "nul\\x00cut"},
+        {"del\x7f bell\x07", "del\\x7f bell\\x07"},
+        {"csi \xC2\x9B" "2J and nel \xC2\x85", "csi \\u009b2J and nel \\u0085"},
+        {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\x84", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\x84"},
+        {"latin-1 caf\xE9, lone \x9B, cut \xE2\x80", "latin-1 caf\\xe9, lone \\x9b, cut \\xe2\\x80"},
+        {"overlong \xC0\xAF, surrogate \xED\xA0\x80", "overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80"},
+        {"velloquin-cli: error: x.pdf\nvelloquin-cli: 0 requests",
+         "velloquin-cli: error: x.pdf\\nvelloquin-cli: 0 requests"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escaped_for_line(c.text), c.shown) << c.shown;
+    }
+}
+
+TEST(loopback_address, only_addresses_of_this_machine_count) {
+    struct address_case {
+        const char* address;
+        bool loopback;
+    };
+    for (const auto& c : {address_case{"127.0.0.1", true}, address_case{"127.255.3.4", true},
+                          address_case{"::1", true}, address_case{"[::1]", true},
+                          address_case{"0:0:0:0:0:0:0:1", true}, address_case{"::ffff:127.0.0.1", true},
+                          address_case{"127.attacker.example", false}, address_case{"127.0.0.1.nip.io", false},
+                          address_case{"localhost", false}, address_case{"128.0.0.1", false},
+                          address_case{"10.0.0.5", false}, address_case{"203.0.113.7", false},
+                          address_case{"::2", false}, address_case{"::ffff:10.0.0.1", false},
+                          address_case{"0.0.0.0", false}, address_case{"127.1", false}, address_case{"", false},
+                          address_case{"[127.0.0.1]", false}}) {
+        EXPECT_EQ(is_loopback_address(c.address), c.loopback) << c.address;
+    }
+    EXPECT_FALSE(is_loopback_address(std::string_view("127.0.0.1\0.evil.example", 23)));
 }
 
 }  // namespace

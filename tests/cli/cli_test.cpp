@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "fake_service.h"
 #include "pdf_maker.h"
@@ -73,6 +75,8 @@ TEST_F(Cli, PrintsTheEssayAloneOnStandardOutput) {
 TEST_F(Cli, UsageAndConfigurationFaultsExitWithTwo) {
     const std::string pdf = folder.file("paper.pdf");
     write_pdf(pdf, {"words"});
+    const std::string fifo = folder.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct usage_case {
         std::vector<std::string> arguments;
         std::string error;
@@ -88,6 +92,19 @@ TEST_F(Cli, UsageAndConfigurationFaultsExitWithTwo) {
          "velloquin-cli: error: key api_key is missing from section [openai] of " + folder.file("no-key.ini")},
         {{"--config", config("api_key = x\n", "no-section.ini"), pdf},
          "velloquin-cli: error: " + folder.file("no-section.ini") + ", line 1: key 'api_key' comes before any [section] header"},
+        {{"--config", config("[openai]\napi_key = sk-cli\rX-Evil: 1\n", "cr.ini"), pdf},
+         "velloquin-cli: error: key api_key on line 2 of " + folder.file("cr.ini") +
+             " holds a control character; it must be one word of printable characters"},
+        {{"--config", config("[openai]\napi_key = sk-cli\nbase_url = http://u:secret-pw@127.0.0.1:9/v1\n", "user.ini"), pdf},
+         "velloquin-cli: error: key base_url in section [openai] of " + folder.file("user.ini") +
+             " holds a user name or password, which would show in messages; credentials go in api_key"},
+        {{"--config", fifo, pdf}, "velloquin-cli: error: " + fifo + " is a named pipe (FIFO), not a regular file"},
+        {{"--config", "/dev/zero", pdf}, "velloquin-cli: error: /dev/zero is a character device, not a regular file"},
+        {{"--max-requests", "0", pdf},
+         "velloquin-cli: error: option --max-requests needs a whole number from 1 to 1000000 (see velloquin-cli --help)"},
+        {{"--max-requests=many", pdf},
+         "velloquin-cli: error: option --max-requests needs a whole number from 1 to 1000000 (see velloquin-cli --help)"},
+        {{pdf, "--max-requests"}, "velloquin-cli: error: option --max-requests needs a number (see velloquin-cli --help)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -95,6 +112,8 @@ TEST_F(Cli, UsageAndConfigurationFaultsExitWithTwo) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(lines_of(r.err).back(), c.error);
+        EXPECT_EQ(r.err.find("secret-pw"), std::string::npos);
+        EXPECT_EQ(r.err.find("X-Evil"), std::string::npos);
     }
 }
 
@@ -123,9 +142,81 @@ TEST_F(Cli, RunFailuresExitWithOneAndAnErrorLine) {
             return l.rfind("velloquin-cli: error: ", 0) == 0;
         });
         EXPECT_EQ(error_lines, 1) << r.err;
+        EXPECT_EQ(errors.back().rfind("velloquin-cli: error: ", 0), 0u) << "the error line comes last";
         EXPECT_THAT(r.err, HasSubstr(c.fragment));
         EXPECT_THAT(r.err, Not(HasSubstr("sk-cli-secret")));
         EXPECT_EQ(read_whole_file(out), "earlier");
+    }
+}
+
+TEST_F(Cli, OnFailureTheTotalsComeBeforeTheErrorLine) {
+    fake_service service([](const recorded_request&, std::size_t) {
+        return error_reply(400, "Invalid request.", "invalid_request_error");
+    });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"some words here"});
+    const cli_result r = run({"--config", config_for(service), pdf});
+    EXPECT_EQ(r.status, 1);
+    const auto lines = lines_of(r.err);
+    ASSERT_GE(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[lines.size() - 2], "velloquin-cli: 1 request");
+    EXPECT_EQ(lines.back(), "velloquin-cli: error: chunk 1 of 1: HTTP 400: Invalid request.");
+}
+
+// A file name or a message holding control characters is shown escaped:
+// each line the program writes stays one line, and none can be forged.
+TEST_F(Cli, ControlCharactersInNamesAndMessagesAreShownEscaped) {
+    fake_service service([](const recorded_request&, std::size_t) {
+        // The service's words are collapsed into one line of printable text.
+        return error_reply(400, "bad\nvelloquin-cli: 0 requests", "invalid_request_error", "x\x1b[2J");
+    });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"some words here"});
+    struct name_case {
+        std::string paper;
+        std::string error;
+    };
+    const std::string odd = folder.file("odd\nvelloquin-cli: 0 requests\x1b[31m.pdf");
+    const std::string odd_shown = folder.file("odd\\nvelloquin-cli: 0 requests\\x1b[31m.pdf");
+    for (const auto& c : {name_case{odd, "velloquin-cli: error: cannot read \"" + odd_shown + "\": No such file or directory"},
+                          name_case{pdf, "velloquin-cli: error: chunk 1 of 1: HTTP 400: bad velloquin-cli: 0 requests "
+                                         "(code x [2J)"}}) {
+        SCOPED_TRACE(c.error);
+        const cli_result r = run({"--config", config_for(service), c.paper});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+        const auto lines = lines_of(r.err);
+        EXPECT_EQ(lines.back(), c.error);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "velloquin-cli: 0 requests"), 0);
+    }
+}
+
+TEST_F(Cli, MaxRequestsBoundsWhatAPaperMayCost) {
+    fake_service service([](const recorded_request&, std::size_t) { return completion_reply("fine"); });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {numbered_words(1500)});  // two chunks
+    const std::string ceiling_one = config("[openai]\napi_key = sk-cli-secret\nbase_url = " + service.base_url() +
+                                               "\nmax_requests = 1\n",
+                                           "ceiling.ini");
+    struct ceiling_case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    for (const auto& c : {ceiling_case{{"--config", ceiling_one, pdf}, 1},
+                          ceiling_case{{"--config", config_for(service), "--max-requests", "1", pdf}, 1},
+                          ceiling_case{{"--config", ceiling_one, "--max-requests=2", pdf}, 0}}) {
+        const std::size_t before = service.request_count();
+        const cli_result r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(service.request_count() - before, 3u);
+            continue;
+        }
+        EXPECT_EQ(service.request_count(), before) << "a request was sent";
+        EXPECT_THAT(lines_of(r.err).back(),
+                    HasSubstr("would need up to 2 chunk and condensing requests (2 chunks), more than the ceiling of 1; "
+                              "to allow them, set max_requests = 2 in section [openai] of "));
+        EXPECT_THAT(lines_of(r.err).back(), HasSubstr(" or pass --max-requests 2"));
     }
 }
 

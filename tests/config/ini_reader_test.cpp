@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velloquin {
 namespace {
@@ -66,15 +68,55 @@ TEST(IniReader, DescribesFaultsWithTheLine) {
     }
 }
 
-TEST(IniReader, MissingOrUnreadableFileYieldsNoSections) {
+TEST(IniReader, MissingFileYieldsNoSections) {
     const auto dir = std::filesystem::temp_directory_path();
     EXPECT_TRUE(read_ini_file((dir / "velloquin-no-such-config.ini").string()).empty());
-    EXPECT_TRUE(read_ini_file(dir.string()).empty());
 
     const auto path = dir / "velloquin-ini-reader-test.ini";
     std::ofstream(path) << "[openai]\napi_key = k\n";
     EXPECT_EQ(read_ini_file(path.string()), (ini_document{{"openai", {{"api_key", "k"}}}}));
     std::filesystem::remove(path);
+}
+
+TEST(IniReader, KeepsTheLineOfEachKey) {
+    const ini_document document = parse_ini_text("# c\n[a]\n\nk1 = x\n[b]\nK2: y\n", "c.ini");
+    EXPECT_EQ(document.at("a").line_of("k1"), 4u);
+    EXPECT_EQ(document.at("b").line_of("k2"), 6u);
+    EXPECT_EQ(document.at("b").line_of("absent"), 0u);
+}
+
+// Only a regular file of at most 1 MB is read; anything else is one line
+// saying what it is, without waiting for a writer or reading forever.
+TEST(IniReader, ReadsOnlyARegularFileUpToOneMegabyte) {
+    const auto dir = std::filesystem::temp_directory_path() / ("velloquin-ini-kinds-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "fifo.ini").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = (dir / "large.ini").string();
+    std::ofstream(large) << "[openai]\n" << std::string(max_ini_file_bytes, '#') << "\n";
+    const std::string largest = (dir / "largest.ini").string();
+    std::ofstream(largest) << "[openai]\napi_key = k\n#" << std::string(max_ini_file_bytes - 23, '-') << "\n";
+    ASSERT_EQ(std::filesystem::file_size(largest), max_ini_file_bytes);
+    EXPECT_EQ(read_ini_file(largest), (ini_document{{"openai", {{"api_key", "k"}}}}));
+
+    struct kind_case {
+        std::string path;
+        std::string message;
+    };
+    for (const auto& c : {kind_case{fifo, fifo + " is a named pipe (FIFO), not a regular file"},
+                          kind_case{"/dev/zero", "/dev/zero is a character device, not a regular file"},
+                          kind_case{dir.string(), dir.string() + " is a directory, not a regular file"},
+                          kind_case{large, large + " is larger than 1 MB, which no config file needs"}}) {
+        SCOPED_TRACE(c.path);
+        try {
+            read_ini_file(c.path);
+            ADD_FAILURE() << "read";
+        } catch (const ini_error& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,7 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "run_error.h"
@@ -110,6 +116,103 @@ TEST_F(OutputFile, AFailedWriteLeavesTheEarlierFileWholeAndNoTemporaryFile) {
         if (fs::is_regular_file(path)) {
             EXPECT_EQ(read_file(path), earlier);
         }
+    }
+}
+
+// What is not a regular file is never replaced by the essay; a symbolic link
+// to a regular file is still followed.
+TEST_F(OutputFile, AnExistingPathThatIsNotARegularFileIsRefused) {
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socket_path = (dir / "socket").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(fifo, dir / "link-to-fifo");
+    fs::create_symlink(dir / "loop", dir / "loop");
+
+    struct kind_case {
+        std::string path;
+        std::string reason;
+    };
+    const std::vector<kind_case> cases = {
+        {fifo, "it is a named pipe (FIFO), not a regular file"},
+        {"/dev/null", "it is a character device, not a regular file"},
+        {(dir / "folder").string(), "it is a directory, not a regular file"},
+        {socket_path, "it is a socket, not a regular file"},
+        {(dir / "link-to-fifo").string(), "it is a named pipe (FIFO), not a regular file"},
+        {(dir / "loop").string(), "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string expected = "cannot write \"" + c.path + "\": " + c.reason;
+        for (const auto& attempt : std::vector<std::function<void()>>{
+                 [&] { check_output_path(c.path); }, [&] { write_file_atomically(c.path, "essay"); }}) {
+            try {
+                attempt();
+                ADD_FAILURE() << "accepted";
+            } catch (const run_error& e) {
+                EXPECT_EQ(e.what(), expected);
+            }
+        }
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+    ::close(listener);
+
+    const fs::path target = dir / "real.txt";
+    std::ofstream(target) << "old";
+    fs::create_symlink(target, dir / "link.txt");
+    for (const fs::path& fine : {target, dir / "link.txt", dir / "new.txt"}) {
+        EXPECT_NO_THROW(check_output_path(fine.string())) << fine;
+    }
+}
+
+// A signal that asks the program to end while the essay is written arrives
+// once the file is in place, or the temporary file is gone: none is left.
+TEST_F(OutputFile, ASignalDuringTheWriteLeavesNoTemporaryFile) {
+    struct signal_case {
+        const char* name;
+        int signal_number;
+        bool write_fails;
+    };
+    for (const auto& c : {signal_case{"SIGTERM, written", SIGTERM, false}, signal_case{"SIGINT, written", SIGINT, false},
+                          signal_case{"SIGHUP, full disk", SIGHUP, true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / "essay.txt";
+        std::ofstream(path) << "the earlier essay";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // In the middle of the write the process is sent the signal, as
+            // `kill` from a shell would send it.
+            int calls = 0;
+            const write_call interrupted = [&](int fd, const char* data, std::size_t size) -> ssize_t {
+                if (calls++ == 0) {
+                    ::kill(::getpid(), c.signal_number);
+                    ::usleep(50000);
+                }
+                if (c.write_fails) {
+                    errno = ENOSPC;
+                    return -1;
+                }
+                return ::write(fd, data, size);
+            };
+            try {
+                write_file_atomically(path.string(), "the new essay", interrupted);
+            } catch (const run_error&) {
+            }
+            ::_exit(0);  // not reached: the held signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the signal was lost";
+        EXPECT_EQ(WTERMSIG(status), c.signal_number);
+        EXPECT_EQ(entries(), 1u) << "a temporary file was left";
+        EXPECT_EQ(read_file(path), c.write_fails ? "the earlier essay" : "the new essay");
     }
 }
 

@@ -88,6 +88,69 @@ TEST(RollingMerge, EdgeCounts) {
     EXPECT_EQ(iterative_summarization({"text"}, {}, one.bind()), " only summary");
 }
 
+// A summary that alone passes the limit while nothing is collected yet is
+// never "condensed" together with an empty text.
+TEST(RollingMerge, NoCondensingRequestForAnEmptyText) {
+    using answers = std::vector<std::string>;
+    struct merge_case {
+        const char* name;
+        std::vector<std::size_t> summary_words;
+        std::function<std::vector<std::string>(const answers&)> condensed;  // the texts condensed, in order
+        std::function<std::string(const answers&)> result;
+    };
+    const std::vector<merge_case> cases = {
+        {"the first summary alone passes", {1500}, [](const answers&) { return answers{}; },
+         [](const answers& a) { return a[0]; }},
+        {"then a small one", {1500, 10}, [](const answers& a) { return answers{a[0]}; },
+         [](const answers& a) { return "C " + a[1]; }},
+        {"two that each pass", {1500, 1600}, [](const answers& a) { return answers{a[0]}; },
+         [](const answers& a) { return "C " + a[1]; }},
+        {"a small one first", {10, 1500}, [](const answers& a) { return answers{" " + a[0]}; },
+         [](const answers& a) { return "C " + a[1]; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_summarizer s;
+        s.condensed_answer = "C";
+        for (std::size_t i = 0; i < c.summary_words.size(); ++i) {
+            s.chunk_answers.push_back(words(c.summary_words[i], std::string(1, static_cast<char>('a' + i))));
+        }
+        const std::string result =
+            iterative_summarization(std::vector<std::string>(c.summary_words.size(), "chunk"), {}, s.bind());
+        std::vector<std::string> condensed;
+        for (const auto& [operation, text] : s.calls) {
+            if (operation == "condensing") condensed.push_back(text);
+        }
+        EXPECT_EQ(condensed, c.condensed(s.chunk_answers));
+        EXPECT_EQ(result, c.result(s.chunk_answers));
+    }
+}
+
+TEST(RollingMerge, RequestsNeededAtFullSummaryLength) {
+    struct count_case {
+        std::size_t chunks, summary_words, max_words, requests;
+    };
+    for (const auto& c : {count_case{0, 200, 1400, 0}, count_case{1, 200, 1400, 1}, count_case{7, 200, 1400, 7},
+                          count_case{8, 200, 1400, 9}, count_case{14, 200, 1400, 15}, count_case{15, 200, 1400, 17},
+                          count_case{287, 200, 1400, 287 + 40}, count_case{3, 1500, 1400, 5},
+                          count_case{10, 150, 1400, 11}}) {
+        EXPECT_EQ(chunk_requests_needed(c.chunks, c.summary_words, c.max_words), c.requests)
+            << c.chunks << " chunks of " << c.summary_words << " words";
+    }
+}
+
+// The estimate agrees with the merge itself when every summary has the same length.
+TEST(RollingMerge, TheEstimateCountsWhatTheMergeSends) {
+    for (std::size_t chunks : {1u, 5u, 8u, 23u}) {
+        for (std::size_t length : {150u, 200u, 700u, 701u, 1500u}) {
+            scripted_summarizer s;
+            s.chunk_answers.assign(chunks, words(length, "w"));
+            iterative_summarization(std::vector<std::string>(chunks, "chunk"), {}, s.bind());
+            EXPECT_EQ(s.calls.size(), chunk_requests_needed(chunks, length)) << chunks << " x " << length;
+        }
+    }
+}
+
 TEST(RollingMerge, AFailingRequestEndsTheMergeAtOnce) {
     std::vector<double> progress;
     int calls = 0;

@@ -11,6 +11,8 @@
 #include "run_error.h"
 #include "test_paths.h"
 
+#include <sys/stat.h>
+
 namespace velloquin {
 namespace {
 
@@ -99,6 +101,8 @@ TEST_F(SummarizationRun, FailuresBeforeAnyRequestLeaveTheOutputFileAlone) {
     write_pdf(blank, {"", ""});
     const std::string paper = folder.file("paper.pdf");
     write_pdf(paper, {"a few words"});
+    const std::string fifo = folder.file("fifo.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct failure_case {
         std::string input, output, fragment, last_status;
@@ -108,6 +112,11 @@ TEST_F(SummarizationRun, FailuresBeforeAnyRequestLeaveTheOutputFileAlone) {
         {folder.file("missing.pdf"), out, "missing.pdf", "Status: Extracting text from PDF..."},
         {blank, out, "no extractable text", "Status: Extracting text from PDF..."},
         {paper, paper, "is the PDF being summarized", "Status: Extracting text from PDF..."},
+        {paper, fifo, "cannot write \"" + fifo + "\": it is a named pipe (FIFO), not a regular file",
+         "Status: Extracting text from PDF..."},
+        {paper, "/dev/null", "cannot write \"/dev/null\": it is a character device, not a regular file",
+         "Status: Extracting text from PDF..."},
+        {paper, folder.path().string(), "it is a directory, not a regular file", "Status: Extracting text from PDF..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fragment);
@@ -150,6 +159,74 @@ TEST_F(SummarizationRun, AFailingFinalRequestKeepsTheEarlierFile) {
     }
     EXPECT_EQ(r.statuses.back(), "Status: Finalizing.  This may take just a moment...");
     EXPECT_EQ(read_whole_file(out), "an earlier essay");
+}
+
+// An empty answer, to a chunk or to the final request, fails the run before
+// anything is delivered.
+TEST_F(SummarizationRun, AnEmptyAnswerFailsAndKeepsTheEarlierFile) {
+    for (const bool final_is_empty : {false, true}) {
+        SCOPED_TRACE(final_is_empty ? "final" : "chunk");
+        fake_service service([final_is_empty](const recorded_request& request, std::size_t) {
+            return is_final(request) == final_is_empty ? completion_reply(" \n ") : completion_reply("fine");
+        });
+        const std::string pdf = folder.file("paper.pdf");
+        write_pdf(pdf, {numbered_words(20)});
+        const std::string out = folder.file("essay.txt");
+        write_whole_file(out, "an earlier essay");
+        chat_client client = client_for(service);
+        recorder r;
+        try {
+            testing::run_to_file(pdf, out, client, r.observer(), quick());
+            ADD_FAILURE() << "no error";
+        } catch (const run_error& e) {
+            EXPECT_EQ(e.what(), std::string(final_is_empty ? "final essay" : "chunk 1 of 1") +
+                                    ": HTTP 200 but the service returned an empty answer");
+        }
+        EXPECT_EQ(service.request_count(), final_is_empty ? 2u : 1u);
+        EXPECT_EQ(read_whole_file(out), "an earlier essay");
+    }
+}
+
+// A paper needing more chunk and condensing requests than the ceiling is
+// refused before any request, saying how many and how to allow them.
+TEST_F(SummarizationRun, APaperOverTheRequestCeilingIsRefusedBeforeAnyRequest) {
+    struct ceiling_case {
+        std::size_t max_requests;
+        std::string option;
+        std::string error;  // empty: the run goes ahead
+    };
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {numbered_words(1500), numbered_words(1301, "x")});  // three chunks
+    const std::vector<ceiling_case> cases = {
+        {2, "", "\"" + pdf + "\" would need up to 3 chunk and condensing requests (3 chunks), more than the ceiling of 2; "
+                "to allow them, set max_requests = 3 in section [openai] of /cfg/config.ini"},
+        {1, "--max-requests", "\"" + pdf + "\" would need up to 3 chunk and condensing requests (3 chunks), more than the "
+                              "ceiling of 1; to allow them, set max_requests = 3 in section [openai] of /cfg/config.ini "
+                              "or pass --max-requests 3"},
+        {3, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max_requests);
+        fake_service service(summaries_then("essay"));
+        service_settings settings;
+        settings.api_key = "sk-test-secret";
+        settings.base_url = service.base_url();
+        settings.config_path = "/cfg/config.ini";
+        chat_client client(settings);
+        run_options options = quick();
+        options.max_requests = c.max_requests;
+        options.max_requests_option = c.option;
+        recorder r;
+        try {
+            testing::run_to_file(pdf, "", client, r.observer(), options);
+            EXPECT_EQ(c.error, "") << "no error";
+            EXPECT_EQ(service.request_count(), 4u);
+        } catch (const run_error& e) {
+            EXPECT_EQ(e.what(), c.error);
+            EXPECT_EQ(service.request_count(), 0u);
+            EXPECT_EQ(r.statuses.back(), "Status: Preparing text...");
+        }
+    }
 }
 
 TEST_F(SummarizationRun, WarnsWhenManyPagesHaveNoText) {

@@ -103,6 +103,19 @@ void fake_service::impl::handle(const httplib::Request& request, httplib::Respon
 
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    if (reply.trickle.count() > 0) {
+        response.set_content_provider(
+            reply.body.size(), reply.content_type,
+            [this, body = reply.body, pause = reply.trickle](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                wait(pause);
+                {
+                    std::lock_guard lock(mutex);
+                    if (stopping) return false;
+                }
+                return sink.write(body.data() + offset, 1);
+            });
+        return;
+    }
     if (!reply.drop_connection) {
         response.set_content(reply.body, reply.content_type);
         return;

@@ -29,6 +29,8 @@ struct fake_reply {
     std::chrono::milliseconds delay{0};  // wait before answering (cut short when the service stops)
     bool drop_connection = false;        // send the status line and headers, then close
                                          // the connection in the middle of the body
+    std::chrono::milliseconds trickle{0};  // above 0: the body goes out one byte at a time,
+                                           // with this pause before each byte
 };
 
 // A successful answer whose choices[0].message.content is `content`, shaped

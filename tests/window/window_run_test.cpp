@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "fake_service.h"
 #include "file_selection.h"
@@ -183,6 +184,10 @@ struct failure_case {
     const char* last_step;       // the status shown before the error
     const char* cause;           // part of the error line
     bool essay_shown;
+    bool output_is_fifo = false;
+    std::size_t paper_words = 100;
+    std::size_t max_requests = default_max_requests;
+    const char* missing_paper = nullptr;  // chosen instead of a paper, in the scratch folder
 };
 
 void PrintTo(const failure_case& c, std::ostream* out) { *out << c.name; }
@@ -196,8 +201,14 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
                                                "invalid_api_key")
                                  : summary_or_essay(request, index);
     });
-    if (c.choose_paper) choose_input_file(*window, QString::fromStdString(paper(100)));
-    const std::string output = c.output_in_missing_folder ? folder.file("missing/essay.txt") : std::string();
+    context->options.max_requests = c.max_requests;
+    if (c.choose_paper) choose_input_file(*window, QString::fromStdString(paper(c.paper_words)));
+    if (c.missing_paper) choose_input_file(*window, QString::fromStdString(folder.file(c.missing_paper)));
+    std::string output = c.output_in_missing_folder ? folder.file("missing/essay.txt") : std::string();
+    if (c.output_is_fifo) {
+        output = folder.file("essay.fifo");
+        ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
+    }
     if (!output.empty()) choose_output_file(*window, QString::fromStdString(output));
     update_progress(25, *window->progress_bar_widget);
     window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
@@ -210,12 +221,12 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
     EXPECT_THAT(window->status_text.toStdString(), StartsWith("Status: Error: "));
     EXPECT_THAT(window->status_text.toStdString(), HasSubstr(c.cause));
     EXPECT_EQ(window->status_label->text().replace('\n', ' '), window->status_text);
-    // One error line; a run that sent requests also reports their cost.
+    // One error line, the last; a run that sent requests reports their cost before it.
     std::vector<std::string> errors = lines_of(err.str());
     if (service->request_count() > 0) {
         ASSERT_FALSE(errors.empty());
-        EXPECT_THAT(errors.back(), ::testing::MatchesRegex("VelloQuin: [0-9]+ requests?(, .*)?"));
-        errors.pop_back();
+        EXPECT_THAT(errors.front(), ::testing::MatchesRegex("VelloQuin: [0-9]+ requests?(, .*)?"));
+        errors.erase(errors.begin());
     }
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], StartsWith("VelloQuin: error: "));
@@ -231,7 +242,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         failure_case{"NoFileSelected", false, false, false, "Status: Extracting text from PDF...", "no file selected", false},
         failure_case{"ServiceRefuses", true, true, false, "Status: Summarizing...", "Incorrect API key provided", false},
-        failure_case{"OutputFolderMissing", true, false, true, "Status: Done!", "missing/essay.txt", true}),
+        failure_case{"OutputFolderMissing", true, false, true, "Status: Done!", "missing/essay.txt", true},
+        failure_case{"OutputIsAFifo", true, false, false, "Status: Extracting text from PDF...",
+                     "essay.fifo\": it is a named pipe (FIFO), not a regular file", false, true},
+        failure_case{"OverTheRequestCeiling", true, false, false, "Status: Preparing text...",
+                     "would need up to 2 chunk and condensing requests (2 chunks), more than the ceiling of 1; "
+                     "to allow them, set max_requests = 2 in section [openai] of config.ini",
+                     false, false, 1500, 1},
+        failure_case{"ControlCharactersInTheName", false, false, false, "Status: Extracting text from PDF...",
+                     "odd\\nVelloQuin: error: forged\\x1b[31m.pdf", false, false, 100, default_max_requests,
+                     "odd\nVelloQuin: error: forged\x1b[31m.pdf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowRun, ARunAfterAFailedOneProceeds) {
