@@ -3,6 +3,9 @@
 #include <exception>
 #include <memory>
 
+#include "api_key_check.h"
+#include "cli_check.h"
+#include "cli_dry_run.h"
 #include "cli_options.h"
 #include "ini_reader.h"
 #include "run_error.h"
@@ -23,14 +26,14 @@ std::string error_line(const std::string& what) {
     return std::string(program_name) + ": error: " + what;
 }
 
-// Reads the configuration; config_error and ini_error pass to the caller.
-service_settings load_settings(const cli_options& options, const std::string& invoked_path,
-                               progress_display& display) {
+// Where the configuration is read from, announced on standard error.
+std::string announce_config_path(const cli_options& options, const std::string& invoked_path,
+                                 progress_display& display) {
     const std::string config_path = options.config_path.empty()
                                         ? locate_program_files(current_location_facts(invoked_path.c_str())).config_path
                                         : options.config_path;
     display.line("config_path: " + config_path);
-    return read_service_settings(read_ini_file(config_path), config_path);
+    return config_path;
 }
 
 run_observer observer_for(progress_display& display, const cli_environment& environment) {
@@ -44,6 +47,18 @@ run_observer observer_for(progress_display& display, const cli_environment& envi
     };
     observer.essay = [&environment](const std::string& essay) { environment.out << essay << '\n' << std::flush; };
     return observer;
+}
+
+// Runs `command`; a failure is one error line and status 1.
+template <typename Command>
+int guarded(progress_display& display, Command command) {
+    try {
+        command();
+        return 0;
+    } catch (const std::exception& e) {  // run_error, and anything a library let through
+        display.line(error_line(e.what()));
+        return 1;
+    }
 }
 
 }  // namespace
@@ -66,22 +81,32 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         return 0;
     }
 
+    const std::string config_path =
+        announce_config_path(options, arguments.empty() ? std::string() : arguments.front(), display);
+    const run_observer observer = observer_for(display, environment);
+    if (options.check) return check_setup(config_path, environment.hooks, environment.out, observer);
     service_settings settings;
     try {
-        settings = load_settings(options, arguments.empty() ? std::string() : arguments.front(), display);
+        settings = read_service_settings(read_ini_file(config_path), config_path);
     } catch (const std::exception& e) {  // config_error, ini_error
         display.line(error_line(e.what()));
         return 2;
     }
+    if (options.dry_run) return guarded(display, [&] { print_dry_run(options.paper_path, settings, environment.out); });
+    if (const auto missing = missing_api_key(settings)) {
+        display.line(error_line(*missing + api_key_advice));
+        return 2;
+    }
 
     chat_client client(settings, environment.hooks);
+    if (options.list_models) return guarded(display, [&] { print_model_ids(client, environment.out, observer); });
     int status = 0;
     try {
         run_options run;
         run.final_pause = environment.final_pause;
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
-        run_summarization(options.paper_path, sink.get(), client, observer_for(display, environment), run);
+        run_summarization(options.paper_path, sink.get(), client, observer, run);
     } catch (const std::exception& e) {  // run_error, and anything a library let through
         display.finish();
         display.line(error_line(e.what()));

@@ -13,6 +13,9 @@ struct cli_options {
     std::string paper_path;
     bool help = false;
     bool version = false;
+    bool dry_run = false;      // what a run would send, nothing sent
+    bool check = false;        // config, key and models, one listing call
+    bool list_models = false;  // the service's model ids
 };
 
 struct usage_error : std::runtime_error {

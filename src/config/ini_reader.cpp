@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "text_helpers.h"
 
@@ -12,6 +14,11 @@ namespace velloquin {
 namespace {
 
 constexpr std::string_view blanks = " \t\r\f\v";
+
+[[noreturn]] void throw_unreadable(const std::string& path, int error) {
+    throw ini_error("cannot read the config file " + in_quotes(path) + ": " +
+                    std::generic_category().message(error != 0 ? error : EIO));
+}
 
 bool is_comment(std::string_view line) {
     return !line.empty() && (line.front() == '#' || line.front() == ';');
@@ -92,13 +99,14 @@ ini_document parse_ini_text(std::string_view text, const std::string& source) {
 
 ini_document read_ini_file(const std::string& path) {
     std::string text;
+    errno = 0;
     try {
         std::ifstream file(path, std::ios::binary);
-        if (!file) return {};
+        if (!file) throw_unreadable(path, errno);
         text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad()) return {};
-    } catch (const std::exception&) {
-        return {};  // e.g. a directory: opened, but not readable
+        if (file.bad()) throw_unreadable(path, errno);
+    } catch (const std::ios_base::failure&) {
+        throw_unreadable(path, errno);  // e.g. a directory: opened, but not readable
     }
     return parse_ini_text(text, path);
 }

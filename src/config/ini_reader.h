@@ -13,7 +13,8 @@ namespace velloquin {
 using ini_section = std::map<std::string, std::string>;    // lower-case key -> value
 using ini_document = std::map<std::string, ini_section>;   // section name -> keys
 
-// A fault in the text itself; the message names the line and what is wrong.
+// A fault in the text itself (the message names the line and what is wrong),
+// or a file that cannot be read.
 struct ini_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -22,7 +23,9 @@ struct ini_error : std::runtime_error {
 // section header). `source` names the file in the messages.
 ini_document parse_ini_text(std::string_view text, const std::string& source);
 
-// A file that does not exist or cannot be opened yields no sections.
+// Throws ini_error for a file that does not exist or cannot be read, naming
+// the file and the system's reason: cannot read the config file "<path>":
+// No such file or directory.
 ini_document read_ini_file(const std::string& path);
 
 }  // namespace velloquin
