@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages VelloQuin needs to build, run and test.
 # Idempotent: when everything is present it prints nothing and exits 0.
+# Without root and without sudo it prints the apt-get command for root to run
+# and exits 1.
 set -euo pipefail
 
 packages=(
@@ -26,9 +28,21 @@ for p in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
+install=(apt-get install -y --no-install-recommends "${missing[@]}")
 sudo_cmd=()
-[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-echo "Installing: ${missing[*]}" >&2
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: error: Debian packages are missing (${#missing[@]}) and installing them needs root," \
+         "but there is no sudo here; as root, run:" >&2
+    echo "  apt-get update && ${install[*]}" >&2
+    exit 1
+  fi
+  sudo_cmd=(sudo)
+fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq >/dev/null
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt-get prints a line per step (packages fetched, unpacked, set up).
+echo "== Installing ${#missing[@]} Debian packages: ${missing[*]}" >&2
+echo "== apt-get update" >&2
+"${sudo_cmd[@]}" apt-get update
+echo "== ${install[*]}" >&2
+"${sudo_cmd[@]}" "${install[@]}"

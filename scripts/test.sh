@@ -2,9 +2,13 @@
 # Sets everything up and runs all the tests.
 #   scripts/test.sh             build with warnings as errors, run every test
 #   scripts/test.sh --sanitize  the same under AddressSanitizer + UBSan (leak checks on)
+# Prints a line per step; the build and ctest show their own progress lines.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+step() { echo "== $*" >&2; }
+
+step "Checking the Debian packages"
 "$root/scripts/install-deps.sh"
 
 flags=(-DVELLOQUIN_WERROR=ON -DBUILD_TESTING=ON)
@@ -19,6 +23,12 @@ else
   flags+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi
 
+step "Configuring the build in $build"
 cmake -S "$root" -B "$build" "${flags[@]}" >/dev/null
+step "Building everything with its tests (several minutes the first time)"
 cmake --build "$build" -j"$(nproc)"
+step "Running the tests"
+if [[ $(id -u) -eq 0 ]]; then
+  echo "   (as root, the two tests whose names end in ..._SkippedAsRoot... are skipped: root reads and writes any file)" >&2
+fi
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

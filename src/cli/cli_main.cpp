@@ -4,6 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include "api_key_check.h"
+#include "cli_check.h"
+#include "cli_dry_run.h"
 #include "cli_options.h"
 #include "ini_reader.h"
 #include "run_error.h"
@@ -30,12 +33,18 @@ struct cli_settings {
     request_ceiling_settings ceiling;
 };
 
-// Reads the configuration; config_error and ini_error pass to the caller.
-cli_settings load_settings(const cli_options& options, const std::string& invoked_path, progress_display& display) {
+// Where the configuration is read from, announced on standard error.
+std::string announce_config_path(const cli_options& options, const std::string& invoked_path,
+                                 progress_display& display) {
     const std::string config_path = options.config_path.empty()
                                         ? locate_program_files(current_location_facts(invoked_path.c_str())).config_path
                                         : options.config_path;
     display.line("config_path: " + config_path);
+    return config_path;
+}
+
+// Reads the configuration; config_error and ini_error pass to the caller.
+cli_settings load_settings(const cli_options& options, const std::string& config_path) {
     const ini_document ini = read_ini_file(config_path);
     cli_settings settings{read_service_settings(ini, config_path), read_request_ceiling_settings(ini, config_path)};
     if (options.max_requests != 0) settings.ceiling.max_requests = options.max_requests;
@@ -59,6 +68,18 @@ run_observer observer_for(progress_display& display, const cli_environment& envi
     return observer;
 }
 
+// Runs `command`; a failure is one error line and status 1.
+template <typename Command>
+int guarded(progress_display& display, Command command) {
+    try {
+        command();
+        return 0;
+    } catch (const std::exception& e) {  // run_error, and anything a library let through
+        display.line(error_line(e.what()));
+        return 1;
+    }
+}
+
 }  // namespace
 
 int run_cli(const std::vector<std::string>& arguments, const cli_environment& environment) {
@@ -79,15 +100,25 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         return 0;
     }
 
+    const std::string config_path =
+        announce_config_path(options, arguments.empty() ? std::string() : arguments.front(), display);
+    const run_observer observer = observer_for(display, environment);
+    if (options.check) return check_setup(config_path, environment.hooks, environment.out, observer);
     cli_settings settings;
     try {
-        settings = load_settings(options, arguments.empty() ? std::string() : arguments.front(), display);
+        settings = load_settings(options, config_path);
     } catch (const std::exception& e) {  // config_error, ini_error
         display.line(error_line(e.what()));
         return 2;
     }
+    if (options.dry_run) return guarded(display, [&] { print_dry_run(options.paper_path, settings.service, environment.out); });
+    if (const auto missing = missing_api_key(settings.service)) {
+        display.line(error_line(*missing + api_key_advice));
+        return 2;
+    }
 
     chat_client client(settings.service, environment.hooks);
+    if (options.list_models) return guarded(display, [&] { print_model_ids(client, environment.out, observer); });
     std::optional<std::string> failure;
     int status = 0;
     try {
@@ -99,7 +130,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         run.max_requests_option = "--max-requests";
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
-        run_summarization(options.paper_path, sink.get(), client, observer_for(display, environment), run);
+        run_summarization(options.paper_path, sink.get(), client, observer, run);
     } catch (const std::exception& e) {  // run_error, and anything a library let through
         display.finish();
         if (cancel_requested(environment)) {

@@ -1,11 +1,14 @@
 #include "cli_options.h"
 
 #include "request_ceiling_settings.h"
+#include <utility>
 
 namespace velloquin {
 
 const char* const cli_usage =
     "Usage: velloquin-cli [--config FILE] [--output FILE] PAPER.pdf\n"
+    "       velloquin-cli [--config FILE] --dry-run PAPER.pdf\n"
+    "       velloquin-cli [--config FILE] --check | --list-models\n"
     "\n"
     "Summarizes a research paper into an essay of about 500 words through an\n"
     "OpenAI-compatible chat-completion service. The essay goes to standard\n"
@@ -16,10 +19,17 @@ const char* const cli_usage =
     "  -o, --output FILE   also write the essay to FILE (UTF-8, replaced atomically)\n"
     "  --max-requests N    refuse a paper that needs more than N chunk and condensing\n"
     "                      requests (default: max_requests in config.ini, or 300)\n"
+    "      --dry-run       read the paper and show what a run would send and an\n"
+    "                      estimate of its tokens; sends nothing, needs no key\n"
+    "      --check         check the config, the key and both models with one\n"
+    "                      request for the service's model list (no completion)\n"
+    "      --list-models   print the ids of the service's models, one per line\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
-    "Exit status: 0 on success, 1 when the run fails, 2 for usage or configuration errors.\n";
+    "Exit status: 0 on success, 1 when the run fails (or --check finds the key\n"
+    "refused, the service unreachable or a model not listed), 2 for usage or\n"
+    "configuration errors.\n";
 
 namespace {
 
@@ -59,6 +69,22 @@ bool take_max_requests(const std::vector<std::string>& arguments, std::size_t& i
     return true;
 }
 
+// At most one of --dry-run, --check, --list-models; the last two take no
+// paper and write no essay.
+void check_modes(const cli_options& options, const std::vector<std::string>& papers) {
+    const std::vector<std::pair<bool, const char*>> modes = {
+        {options.dry_run, "--dry-run"}, {options.check, "--check"}, {options.list_models, "--list-models"}};
+    std::vector<const char*> chosen;
+    for (const auto& [on, name] : modes) {
+        if (on) chosen.push_back(name);
+    }
+    if (chosen.size() > 1) throw usage_error(std::string(chosen[0]) + " and " + chosen[1] + " cannot be combined");
+    if (chosen.empty()) return;
+    if (!options.output_path.empty()) throw usage_error(std::string(chosen[0]) + " writes no essay, so --output has no use");
+    if (options.dry_run) return;
+    if (!papers.empty()) throw usage_error(std::string(chosen[0]) + " takes no PDF file (" + papers[0] + ")");
+}
+
 }  // namespace
 
 cli_options parse_cli_options(const std::vector<std::string>& arguments) {
@@ -75,6 +101,12 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
             options.help = true;
         } else if (argument == "--version" || argument == "-V") {
             options.version = true;
+        } else if (argument == "--dry-run") {
+            options.dry_run = true;
+        } else if (argument == "--check") {
+            options.check = true;
+        } else if (argument == "--list-models") {
+            options.list_models = true;
         } else if (!take_value(arguments, i, "--config", "-c", options.config_path) &&
                    !take_value(arguments, i, "--output", "-o", options.output_path) &&
                    !take_max_requests(arguments, i, options.max_requests)) {
@@ -82,6 +114,8 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
         }
     }
     if (options.help || options.version) return options;
+    check_modes(options, papers);
+    if (options.check || options.list_models) return options;
     if (papers.empty()) throw usage_error("no PDF file given");
     if (papers.size() > 1) throw usage_error("more than one PDF file given (" + papers[1] + ")");
     options.paper_path = papers.front();

@@ -15,6 +15,9 @@ struct cli_options {
     std::size_t max_requests = 0;  // 0: max_requests from the config file
     bool help = false;
     bool version = false;
+    bool dry_run = false;      // what a run would send, nothing sent
+    bool check = false;        // config, key and models, one listing call
+    bool list_models = false;  // the service's model ids
 };
 
 struct usage_error : std::runtime_error {

@@ -6,6 +6,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 #include "file_kind.h"
 #include "text_helpers.h"
@@ -15,6 +20,11 @@ namespace velloquin {
 namespace {
 
 constexpr std::string_view blanks = " \t\r\f\v";
+
+[[noreturn]] void throw_unreadable(const std::string& path, int error) {
+    throw ini_error("cannot read the config file " + in_quotes(path) + ": " +
+                    std::generic_category().message(error != 0 ? error : EIO));
+}
 
 bool is_comment(std::string_view line) {
     return !line.empty() && (line.front() == '#' || line.front() == ';');
@@ -73,7 +83,7 @@ struct ini_builder {
 // anything else, and for a file above max_ini_file_bytes.
 std::string read_config_text(int fd, const std::string& path) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0) throw ini_error("cannot read " + path + ": " + std::strerror(errno));
+    if (::fstat(fd, &status) != 0) throw_unreadable(path, errno);
     if (!S_ISREG(status.st_mode)) {
         throw ini_error(path + " is " + file_kind_name(status.st_mode) + ", not a regular file");
     }
@@ -84,7 +94,7 @@ std::string read_config_text(int fd, const std::string& path) {
     while (size < text.size()) {
         const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw ini_error("cannot read " + path + ": " + std::strerror(errno));
+        if (got < 0) throw_unreadable(path, errno);
         if (got == 0) break;
         size += static_cast<std::size_t>(got);
     }
@@ -133,7 +143,7 @@ ini_document parse_ini_text(std::string_view text, const std::string& source) {
 ini_document read_ini_file(const std::string& path) {
     // Without blocking: a FIFO with no writer must not hold the program.
     const file_descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) return {};
+    if (file.fd < 0) throw_unreadable(path, errno);
     return parse_ini_text(read_config_text(file.fd, path), path);
 }
 

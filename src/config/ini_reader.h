@@ -22,7 +22,8 @@ struct ini_section : std::map<std::string, std::string> {
 };
 using ini_document = std::map<std::string, ini_section>;   // section name -> keys
 
-// A fault in the text itself; the message names the line and what is wrong.
+// A fault in the text itself (the message names the line and what is wrong),
+// or a file that cannot be read.
 struct ini_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -31,10 +32,11 @@ struct ini_error : std::runtime_error {
 // section header). `source` names the file in the messages.
 ini_document parse_ini_text(std::string_view text, const std::string& source);
 
-// A file that does not exist or cannot be opened yields no sections. Only a
-// regular file of at most 1 MB is read: anything else (a directory, a FIFO,
-// a device such as /dev/zero, a larger file) is an ini_error saying what it
-// is, at once.
+// Throws ini_error for a file that does not exist or cannot be read, naming
+// the file and the system's reason: cannot read the config file "<path>":
+// No such file or directory. Only a regular file of at most 1 MB is read:
+// anything else (a directory, a FIFO, a device such as /dev/zero, a larger
+// file) is an ini_error saying what it is, at once.
 ini_document read_ini_file(const std::string& path);
 
 inline constexpr std::size_t max_ini_file_bytes = 1024 * 1024;

@@ -13,8 +13,8 @@ struct service_settings {
     std::string api_key;                              // never printed or logged
     std::string organization;                         // empty: no organization header
     std::string base_url = "https://api.openai.com/v1";
-    std::string chunk_model = "gpt-3.5-turbo";
-    std::string final_model = "gpt-4";
+    std::string chunk_model = "gpt-4o-mini";
+    std::string final_model = "gpt-4o";
     int concurrent_requests = 1;                      // chunk requests in flight at once
     std::string config_path;                          // where these came from, for messages
 };

@@ -7,6 +7,7 @@
 
 #include "chat_answer.h"
 #include "chat_failure.h"
+#include "model_list.h"
 #include "run_error.h"
 #include "retry_policy.h"
 #include "text_helpers.h"
@@ -268,6 +269,10 @@ std::string chat_client::complete(const chat_request& request, const std::string
             wait_before_retry(operation, status_reason(reply.status), wait, retries + 1, observer, cancelled);
             ++retries;
             continue;
+        }
+        if (names_missing_model(reply.status, error)) {
+            std::string line = line_with_offered_models(*this, context, reply.status, reply.body, observer, cancelled);
+            if (!line.empty()) throw run_error(line);
         }
         throw run_error(redacted(http_failure_line(context, settings_, reply.status, reply.body) +
                                  out_of_time_note(retryable, retries)));

@@ -66,6 +66,8 @@ public:
     explicit chat_client(service_settings settings, client_hooks hooks = {});
 
     const service_settings& settings() const { return settings_; }
+    // The time bounds, waits and random factor every request of this client uses.
+    const client_hooks& hooks() const { return hooks_; }
 
     // Sends the request and returns choices[0].message.content unchanged; an
     // empty or blank answer is an error, not retried. Connection failures,
@@ -78,6 +80,8 @@ public:
     // `operation` names the request in errors and notices. Throws
     // run_error with one line: operation, HTTP status, the service's
     // own message; never the API key.
+    // A model that does not exist is answered by asking the service's model
+    // list; the error then ends with the models it offers.
     // When `cancelled` is given and turns true, the request is abandoned
     // (also while it waits to retry) with run_cancelled.
     // A 429 pauses every request of this client, not just the one that got it.

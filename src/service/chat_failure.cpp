@@ -22,12 +22,27 @@ std::string attempts_note(const failure_context& context) {
 // ": the service's words" or nothing.
 std::string as_said(const std::string& said) { return said.empty() ? std::string() : ": " + said; }
 
+std::string head_of(const failure_context& context, long status) {
+    return context.operation + ": HTTP " + std::to_string(status) + attempts_note(context) + ": ";
+}
+
+std::string model_missing(const failure_context& context, const std::string& said) {
+    return "model \"" + body_excerpt(context.model, 80) + "\" is not available to this account" + as_said(said);
+}
+
 std::string model_advice(const failure_context& context, const service_settings& settings,
                          const std::string& said) {
-    return "model \"" + body_excerpt(context.model, 80) + "\" is not available to this account" +
-           as_said(said) +
+    return model_missing(context, said) +
            "; choose another with chunk_model (chunk and condensing requests) or final_model (the final essay) "
            "in section [openai] of " + config_file(settings);
+}
+
+// The key (or keys) that chose `model`.
+std::string model_keys_to_set(const std::string& model, const service_settings& settings) {
+    const bool chunk = model == settings.chunk_model;
+    const bool final = model == settings.final_model;
+    if (final && chunk) return "chunk_model = <one of them> and final_model = <one of them>";
+    return final ? "final_model = <one of them>" : "chunk_model = <one of them>";
 }
 
 }  // namespace
@@ -49,7 +64,7 @@ std::string http_failure_line(const failure_context& context, const service_sett
                               std::string_view body) {
     const service_error error = parse_service_error(body);
     const std::string said = describe_service_error(body, secrets_of(settings));
-    const std::string head = context.operation + ": HTTP " + std::to_string(status) + attempts_note(context) + ": ";
+    const std::string head = head_of(context, status);
     if (status == 401) {
         return head + "the service rejected the API key" + as_said(said) + "; check api_key in section [openai] of " +
                config_file(settings);
@@ -68,6 +83,21 @@ std::string http_failure_line(const failure_context& context, const service_sett
                ", check base_url in section [openai] of " + config_file(settings);
     }
     return head + (said.empty() ? "no message from the service" : said);
+}
+
+bool names_missing_model(long status, const service_error& error) {
+    if (error.code == "model_not_found") return true;
+    if (status != 404 && status != 400) return false;
+    const std::string message = lower_case(error.message);
+    return message.find("model") != std::string::npos &&
+           (message.find("does not exist") != std::string::npos || message.find("not found") != std::string::npos);
+}
+
+std::string offered_models_line(const failure_context& context, const service_settings& settings, long status,
+                                std::string_view body, const std::string& offer) {
+    return head_of(context, status) + model_missing(context, describe_service_error(body, secrets_of(settings))) +
+           "; the service offers: " + offer + "; set " + model_keys_to_set(context.model, settings) + " in " +
+           in_quotes(config_file(settings));
 }
 
 std::string answer_failure_line(const failure_context& context, long status, const std::string& answer_problem) {

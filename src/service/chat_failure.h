@@ -25,6 +25,19 @@ bool is_out_of_quota(const service_error& error);
 // A 400 that names `param` ("max_tokens", "temperature") as unsupported.
 bool rejects_parameter(long status, const service_error& error, std::string_view param);
 
+// A failed request that says its model does not exist: code model_not_found,
+// or a 400 or 404 whose message says the model does not exist or was not found
+// (as local servers put it).
+bool names_missing_model(long status, const service_error& error);
+
+// The line for such a failure when the service's model list could be read:
+// "<operation>: HTTP 404: model "x" is not available to this account: <the
+// service's words>; the service offers: a, b, …; set chunk_model = <one of
+// them> in "<config path>"" (final_model when the final model is missing).
+// `offer` is the list of models as describe_offer gives it.
+std::string offered_models_line(const failure_context& context, const service_settings& settings, long status,
+                                std::string_view body, const std::string& offer);
+
 // An HTTP answer other than 2xx, or a 2xx without a usable answer
 // (`answer_problem` then says what is wrong). The service's words in `body`
 // are shown without the secrets of `settings`, redacted before they are cut

@@ -146,15 +146,20 @@ std::size_t collect_header(char* data, std::size_t size, std::size_t count, void
     return bytes;
 }
 
-void configure(CURL* curl, const std::string& url, const curl_slist* headers, const std::string& body,
+// `body` null: a GET.
+void configure(CURL* curl, const std::string& url, const curl_slist* headers, const std::string* body,
                const transfer_limits& limits, transfer_state& state, char* error_buffer) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    if (body != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
@@ -247,11 +252,9 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
     return {transport_failure::other, "request to " + host + " failed: " + detail};
 }
 
-}  // namespace
-
-http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines,
-                     const std::string& body, const transfer_limits& limits,
-                     const std::atomic<bool>* cancelled) {
+// One exchange: a POST of `body`, or a GET when `body` is null.
+http_reply exchange(const std::string& url, const std::vector<std::string>& header_lines, const std::string* body,
+                    const transfer_limits& limits, const std::atomic<bool>* cancelled) {
     initialize_curl_once();
     const std::string host = url_host(url);
     easy_handle curl(curl_easy_init());
@@ -282,6 +285,19 @@ http_reply http_post(const std::string& url, const std::vector<std::string>& hea
     }
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &state.reply.status);
     return std::move(state.reply);
+}
+
+}  // namespace
+
+http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines,
+                     const std::string& body, const transfer_limits& limits,
+                     const std::atomic<bool>* cancelled) {
+    return exchange(url, header_lines, &body, limits, cancelled);
+}
+
+http_reply http_get(const std::string& url, const std::vector<std::string>& header_lines,
+                    const transfer_limits& limits, const std::atomic<bool>* cancelled) {
+    return exchange(url, header_lines, nullptr, limits, cancelled);
 }
 
 }  // namespace velloquin

@@ -1,7 +1,7 @@
 #pragma once
-// One HTTP POST over libcurl, with bounded time, no redirects and TLS
-// verification on. Plain http:// goes only to this machine, checked on the
-// address actually connected to, and never through a proxy; https:// honours
+// One HTTP exchange (a POST, or a GET) over libcurl, with bounded time, no
+// redirects and TLS verification on. Plain http:// goes only to this
+// machine, checked on the address actually connected to, and never through a proxy; https:// honours
 // the usual proxy variables (its CONNECT tunnel keeps TLS end to end).
 
 #include <atomic>
@@ -55,5 +55,9 @@ struct transport_error : std::runtime_error {
 http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines,
                      const std::string& body, const transfer_limits& limits,
                      const std::atomic<bool>* cancelled = nullptr);
+
+// The same as a GET without a body.
+http_reply http_get(const std::string& url, const std::vector<std::string>& header_lines,
+                    const transfer_limits& limits, const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace velloquin

@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include "api_key_check.h"
 #include "chunk_prefetcher.h"
 #include "pdf_text.h"
 #include "request_ceiling.h"
@@ -86,6 +87,7 @@ void pause_before_final(const run_options& options) {
 std::string run_summarization(const std::string& input_path, essay_sink* sink, chat_client& client,
                               const run_observer& observer, const run_options& options) {
     notify(observer.status, status_extracting);
+    if (const auto missing = missing_api_key(client.settings())) throw run_error(*missing);
     if (input_path.empty()) throw run_error("no file selected");
     if (sink != nullptr) sink->check(input_path);
     pdf_reader_settings reader;

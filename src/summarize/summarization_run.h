@@ -39,7 +39,7 @@ struct run_options {
 
 // Runs the pipeline on `input_path` and returns the essay; hands it to
 // `sink` first when there is one. Throws run_error (run_cancelled when
-// cancelled).
+// cancelled); with an empty api_key before anything is read or sent.
 std::string run_summarization(const std::string& input_path, essay_sink* sink, chat_client& client,
                               const run_observer& observer, const run_options& options = {});
 

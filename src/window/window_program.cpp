@@ -8,6 +8,7 @@
 
 #include "black_theme.h"
 #include "file_selection.h"
+#include "graphical_session.h"
 #include "ini_reader.h"
 #include "logo_image.h"
 #include "main_window.h"
@@ -36,6 +37,10 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
 }
 
 int run_window_program(int& argc, char** argv) {
+    if (const auto problem = missing_graphical_session([](const char* name) { return std::getenv(name); })) {
+        std::cerr << window_program_name << ": error: " << *problem << std::endl;
+        return EXIT_FAILURE;
+    }
     window_console console{std::cout, std::cerr, {}};
     const program_locations locations = locate_program_files(current_location_facts(argc > 0 ? argv[0] : ""));
     std::optional<window_program_inputs> inputs = prepare_window_program(locations, console);

@@ -27,7 +27,8 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
                                                             window_console& console);
 
 // Start-up, the window, the event loop. Returns the exit status: 0 when the
-// user closed the window, 1 when start-up failed.
+// user closed the window, 1 when start-up failed (also, first of all, when
+// there is no graphical session to open a window in).
 int run_window_program(int& argc, char** argv);
 
 }  // namespace velloquin

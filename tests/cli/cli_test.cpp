@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -86,8 +87,12 @@ TEST_F(Cli, UsageAndConfigurationFaultsExitWithTwo) {
         {{"--bogus", pdf}, "velloquin-cli: error: unknown option --bogus (see velloquin-cli --help)"},
         {{pdf, pdf}, "velloquin-cli: error: more than one PDF file given (" + pdf + ") (see velloquin-cli --help)"},
         {{pdf, "--output"}, "velloquin-cli: error: option --output needs a file name (see velloquin-cli --help)"},
-        {{"--config", folder.file("none.ini"), pdf},
-         "velloquin-cli: error: section [openai] is missing from " + folder.file("none.ini")},
+        {{"--check", pdf}, "velloquin-cli: error: --check takes no PDF file (" + pdf + ") (see velloquin-cli --help)"},
+        {{"--list-models", "--check"},
+         "velloquin-cli: error: --check and --list-models cannot be combined (see velloquin-cli --help)"},
+        {{"--dry-run", "-o", pdf, pdf},
+         "velloquin-cli: error: --dry-run writes no essay, so --output has no use (see velloquin-cli --help)"},
+        {{"--dry-run"}, "velloquin-cli: error: no PDF file given (see velloquin-cli --help)"},
         {{"--config", config("[openai]\norganization = o\n", "no-key.ini"), pdf},
          "velloquin-cli: error: key api_key is missing from section [openai] of " + folder.file("no-key.ini")},
         {{"--config", config("api_key = x\n", "no-section.ini"), pdf},
@@ -115,6 +120,205 @@ TEST_F(Cli, UsageAndConfigurationFaultsExitWithTwo) {
         EXPECT_EQ(r.err.find("secret-pw"), std::string::npos);
         EXPECT_EQ(r.err.find("X-Evil"), std::string::npos);
     }
+}
+
+// A config file that cannot be used, or a key that is not there: the run and
+// --list-models stop with status 2 and one line before anything is sent.
+TEST_F(Cli, KeyAndConfigFaultsStopBeforeAnythingIsSent) {
+    fake_service service([](const recorded_request&, std::size_t) { return completion_reply("unused"); });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"words"});
+    const std::string url = "\nbase_url = " + service.base_url() + "\n";
+    const std::string key_advice = "\": put your key after \"api_key =\"";
+    struct fault {
+        std::string config_path, error;
+    };
+    const std::vector<fault> faults = {
+        {folder.file("none.ini"),
+         "cannot read the config file \"" + folder.file("none.ini") + "\": No such file or directory"},
+        {folder.path().string(), "cannot read the config file \"" + folder.path().string() + "\": Is a directory"},
+        {config("[openai]\napi_key =" + url, "empty.ini"),
+         "api_key is empty in \"" + folder.file("empty.ini") + key_advice},
+        {config("[openai]\napi_key =   \t  " + url, "blank.ini"),
+         "api_key is empty in \"" + folder.file("blank.ini") + key_advice},
+        {config("[openai]\napi_key:" + url, "colon.ini"), "api_key is empty in \"" + folder.file("colon.ini") + key_advice},
+        {config("[other]\napi_key = sk-cli-secret" + url, "other.ini"),
+         "section [openai] is missing from " + folder.file("other.ini")},
+        {config("[openai]" + url, "no-key.ini"), "key api_key is missing from section [openai] of " + folder.file("no-key.ini")},
+        {config("api_key = sk-cli-secret\n", "no-section.ini"),
+         folder.file("no-section.ini") + ", line 1: key 'api_key' comes before any [section] header"},
+    };
+    for (const auto& f : faults) {
+        for (const std::vector<std::string>& command : {std::vector<std::string>{pdf}, {"--list-models"}}) {
+            SCOPED_TRACE(f.error + " / " + command[0]);
+            std::vector<std::string> arguments = {"--config", f.config_path};
+            arguments.insert(arguments.end(), command.begin(), command.end());
+            const cli_result r = run(arguments);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(lines_of(r.err), (std::vector<std::string>{"config_path: " + f.config_path,
+                                                                 "velloquin-cli: error: " + f.error}));
+        }
+    }
+    EXPECT_EQ(service.request_count(), 0u);
+}
+
+TEST_F(Cli, ListModelsPrintsTheIdsSorted) {
+    fake_service service([](const recorded_request& request, std::size_t) {
+        return asks_for_models(request) ? model_list_reply({"gpt-4o-mini", "dall-e-3", "gpt-4o", "babbage-002"})
+                                        : completion_reply("unused");
+    });
+    const cli_result r = run({"--config", config_for(service), "--list-models"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "babbage-002\ndall-e-3\ngpt-4o\ngpt-4o-mini\n");
+    ASSERT_EQ(service.request_count(), 1u);
+    EXPECT_TRUE(asks_for_models(service.requests()[0]));
+    EXPECT_EQ(service.requests()[0].headers.at("authorization"), "Bearer sk-cli-secret");
+
+    fake_service refusing([](const recorded_request&, std::size_t) {
+        return error_reply(401, "Incorrect API key provided.", "invalid_request_error", "invalid_api_key");
+    });
+    const cli_result refused = run({"--config", config_for(refusing), "--list-models"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_THAT(lines_of(refused.err).back(),
+                ::testing::StartsWith("velloquin-cli: error: model list: HTTP 401: the service rejected the API key"));
+}
+
+// --check with each item failing in turn, and with all of them passing.
+struct check_case {
+    std::string name;
+    std::string config;  // after "[openai]\n"; {url} stands for the fake service's base_url
+    fake_reply listing;
+    int status;
+    std::vector<std::string> lines;  // standard output; {path} stands for the config file
+    std::size_t listings;
+};
+
+void PrintTo(const check_case& c, std::ostream* out) { *out << c.name; }
+
+class CliCheck : public Cli, public ::testing::WithParamInterface<check_case> {};
+
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+TEST_P(CliCheck, PrintsOneLinePerItemAndSendsNoCompletion) {
+    const check_case& c = GetParam();
+    fake_service service([&c](const recorded_request& request, std::size_t) {
+        return asks_for_models(request) ? c.listing : completion_reply("never");
+    });
+    const std::string path = config(replaced("[openai]\n" + c.config, "{url}", service.base_url()));
+    const cli_result r = run({"--config", path, "--check"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) expected.push_back(replaced(line, "{path}", path));
+    EXPECT_EQ(lines_of(r.out), expected);
+    EXPECT_EQ(service.request_count(), c.listings);
+    for (const recorded_request& request : service.requests()) EXPECT_TRUE(asks_for_models(request));
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr("sk-cli-secret")));
+}
+
+const fake_reply listed = model_list_reply({"gpt-4o", "gpt-4o-mini", "text-embedding-3-small"});
+const std::string good_key = "api_key = sk-cli-secret\nbase_url = {url}\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, CliCheck,
+    ::testing::Values(
+        check_case{"AllPass", good_key, listed, 0,
+                   {"config: ok", "key: ok", "chunk_model: ok", "final_model: ok"}, 1},
+        check_case{"ConfigFault", "api_key = sk-cli-secret\nconcurrent_requests = 99\n", listed, 2,
+                   {"config: key concurrent_requests in section [openai] of {path} must be a whole number from 1 to 16",
+                    "key: not checked", "chunk_model: not checked", "final_model: not checked"},
+                   0},
+        check_case{"KeyEmpty", "api_key =\nbase_url = {url}\n", listed, 2,
+                   {"config: ok", "key: api_key is empty in \"{path}\": put your key after \"api_key =\"",
+                    "chunk_model: not checked", "final_model: not checked"},
+                   0},
+        check_case{"KeyRefused", good_key,
+                   error_reply(401, "Incorrect API key provided: sk-cli-*****cret.", "invalid_request_error",
+                               "invalid_api_key"),
+                   1,
+                   {"config: ok",
+                    "key: model list: HTTP 401: the service rejected the API key: Incorrect API key provided: "
+                    "sk-cli-*****cret. (code invalid_api_key); check api_key in section [openai] of {path}",
+                    "chunk_model: not checked", "final_model: not checked"},
+                   1},
+        check_case{"ServiceUnreachable", "api_key = sk-cli-secret\nbase_url = http://127.0.0.1:9/v1\n", listed, 1,
+                   {"config: ok", "key: model list: could not connect to 127.0.0.1: Connection refused (after 3 attempts)",
+                    "chunk_model: not checked", "final_model: not checked"},
+                   0},
+        check_case{"ChunkModelNotListed", good_key + "chunk_model = gpt-3.5-turbo\n", listed, 1,
+                   {"config: ok", "key: ok",
+                    "chunk_model: \"gpt-3.5-turbo\" is not on the service's model list; it offers: gpt-4o, "
+                    "gpt-4o-mini, text-embedding-3-small",
+                    "final_model: ok"},
+                   1},
+        check_case{"FinalModelNotListed", good_key + "final_model = gpt-4\n", listed, 1,
+                   {"config: ok", "key: ok", "chunk_model: ok",
+                    "final_model: \"gpt-4\" is not on the service's model list; it offers: gpt-4o, gpt-4o-mini, "
+                    "text-embedding-3-small"},
+                   1}),
+    [](const auto& info) { return info.param.name; });
+
+// The paper is read, nothing is sent, no key is needed.
+TEST_F(Cli, DryRunShowsWhatARunWouldSend) {
+    fake_service service([](const recorded_request&, std::size_t) { return completion_reply("never"); });
+    const std::string path = config("[openai]\napi_key =\nbase_url = " + service.base_url() + "\n");
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {numbered_words(1500), numbered_words(1301, "x")});  // 2801 words: three chunks
+
+    const cli_result r = run({"--config", path, "--dry-run", pdf});
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "pages: 2\n"
+              "words: 2801\n"
+              "chunk requests: 3\n"
+              "condensing requests: 0 (estimated with every summary at its full length: 200 tokens, 800 characters, "
+              "about 150 words)\n"
+              "final requests: 1\n"
+              "length lines of the chunk requests, as a run prints them:\n"
+              "7292\n"
+              "7292\n"
+              "5\n"
+              "estimated tokens (an estimate: characters / 4; every answer at its full length):\n"
+              "gpt-4o-mini: 3 requests, 3842 prompt tokens, 600 completion tokens\n"
+              "gpt-4o: 1 request, 690 prompt tokens, 1200 completion tokens\n");
+    EXPECT_EQ(r.err, "config_path: " + path + "\n");
+    EXPECT_EQ(service.request_count(), 0u);
+}
+
+TEST_F(Cli, DryRunCountsTheCondensingOfALongPaper) {
+    const std::string path = config("[openai]\napi_key = sk-cli-secret\nchunk_model = small\nfinal_model = small\n");
+    const std::string pdf = folder.file("long.pdf");
+    std::vector<std::string> pages;
+    for (int page = 0; page < 10; ++page) pages.push_back(numbered_words(1400, "p" + std::to_string(page) + "w"));
+    write_pdf(pdf, pages);
+
+    const cli_result r = run({"--config", path, "--dry-run", pdf});
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 18u) << r.out;
+    EXPECT_EQ(lines[0], "pages: 10");
+    EXPECT_EQ(lines[1], "words: 14000");
+    EXPECT_EQ(lines[2], "chunk requests: 10");
+    EXPECT_THAT(lines[3], ::testing::StartsWith("condensing requests: 1 ("));
+    EXPECT_THAT(lines[17], ::testing::MatchesRegex("small: 12 requests, [0-9]+ prompt tokens, 3400 completion tokens"));
+}
+
+TEST_F(Cli, DryRunOfAFileThatIsNoPdfFailsWithOne) {
+    const std::string notes = folder.file("notes.pdf");
+    write_whole_file(notes, "just some text\n");
+    const cli_result r = run({"--config", config("[openai]\napi_key =\n"), "--dry-run", notes});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(lines_of(r.err).back(), ::testing::StartsWith("velloquin-cli: error: "));
+    EXPECT_THAT(lines_of(r.err).back(), HasSubstr("notes.pdf"));
 }
 
 TEST_F(Cli, RunFailuresExitWithOneAndAnErrorLine) {

@@ -68,11 +68,33 @@ TEST(IniReader, DescribesFaultsWithTheLine) {
     }
 }
 
-TEST(IniReader, MissingFileYieldsNoSections) {
-    const auto dir = std::filesystem::temp_directory_path();
-    EXPECT_TRUE(read_ini_file((dir / "velloquin-no-such-config.ini").string()).empty());
+TEST(IniReader, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
+    const auto dir = std::filesystem::temp_directory_path() / "velloquin-ini-reader-test";
+    std::filesystem::create_directories(dir);
+    const auto locked = dir / "locked.ini";
+    std::ofstream(locked) << "[openai]\napi_key = k\n";
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    struct unreadable {
+        std::filesystem::path path;
+        const char* reason;
+    };
+    // A directory is not a config file either; the hostile-input tests name it.
+    std::vector<unreadable> cases = {{dir / "no-such-config.ini", "No such file or directory"}};
+    if (!std::ifstream(locked).good()) cases.push_back({locked, "Permission denied"});  // not as root
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        try {
+            read_ini_file(c.path.string());
+            ADD_FAILURE() << "no error";
+        } catch (const ini_error& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot read the config file \"" + c.path.string() + "\": " + c.reason);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
 
-    const auto path = dir / "velloquin-ini-reader-test.ini";
+TEST(IniReader, ReadsAFile) {
+    const auto path = std::filesystem::temp_directory_path() / "velloquin-ini-reader-test.ini";
     std::ofstream(path) << "[openai]\napi_key = k\n";
     EXPECT_EQ(read_ini_file(path.string()), (ini_document{{"openai", {{"api_key", "k"}}}}));
     std::filesystem::remove(path);

@@ -18,8 +18,8 @@ TEST(ServiceSettings, DefaultsWhenOnlyTheKeyIsGiven) {
     EXPECT_EQ(s.api_key, "sk-1");
     EXPECT_EQ(s.organization, "");
     EXPECT_EQ(s.base_url, "https://api.openai.com/v1");
-    EXPECT_EQ(s.chunk_model, "gpt-3.5-turbo");
-    EXPECT_EQ(s.final_model, "gpt-4");
+    EXPECT_EQ(s.chunk_model, "gpt-4o-mini");
+    EXPECT_EQ(s.final_model, "gpt-4o");
     EXPECT_EQ(s.concurrent_requests, 1);
     EXPECT_EQ(s.config_path, "/cfg/config.ini");
 }

@@ -181,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "is encrypted and needs a password"}),
     [](const ::testing::TestParamInfo<bad_pdf_case>& info) { return std::string(info.param.name); });
 
-TEST(PdfText, UnreadableFileNamesTheReason) {
+// Root reads every file: run as root, the test is skipped, which its name says
+// in the ctest output.
+TEST(PdfText, UnreadableFileNamesTheReason_SkippedAsRootWhoReadsAnyFile) {
     const testing::scratch_folder folder("pdf-unreadable");
     const std::string path = folder.file("locked.pdf");
     testing::write_pdf(path, {"words"});

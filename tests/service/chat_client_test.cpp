@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <ostream>
@@ -59,6 +60,13 @@ const fake_reply temperature_refused = error_reply(
     400, "Unsupported value: 'temperature' does not support 0.7 with this model. Only the default (1) value is supported.",
     "invalid_request_error", "unsupported_value", "temperature");
 
+// Requests other than a look at the model list (which follows a missing model).
+std::size_t chat_requests(const fake_service& service) {
+    const auto requests = service.requests();
+    return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(),
+                                                  [](const recorded_request& r) { return !asks_for_models(r); }));
+}
+
 // One behaviour of the service and what the client must make of it.
 struct behaviour {
     std::string name;
@@ -90,7 +98,7 @@ TEST_P(service_behaviour, ends_in_the_expected_attempts_waits_and_result) {
         error = failure.what();
     }
 
-    EXPECT_EQ(service.request_count(), b.attempts);
+    EXPECT_EQ(chat_requests(service), b.attempts);
     EXPECT_EQ(record.waits(), b.waits_ms);
     EXPECT_EQ(client.totals().requests, static_cast<long>(b.attempts));
     const auto notices = record.retries();

@@ -216,7 +216,9 @@ TEST_F(OutputFile, ASignalDuringTheWriteLeavesNoTemporaryFile) {
     }
 }
 
-TEST_F(OutputFile, AReadOnlyFolderKeepsTheEarlierFile) {
+// Root writes into every folder: run as root, the test is skipped, which its
+// name says in the ctest output.
+TEST_F(OutputFile, AReadOnlyFolderKeepsTheEarlierFile_SkippedAsRootWhoWritesAnywhere) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     const fs::path path = dir / "essay.txt";
     std::ofstream(path) << "earlier";

@@ -51,10 +51,11 @@ struct recorder {
 
 class SummarizationRun : public ::testing::Test {
 protected:
-    chat_client client_for(const fake_service& service) {
+    chat_client client_for(const fake_service& service, const std::string& api_key = "sk-test-secret") {
         service_settings settings;
-        settings.api_key = "sk-test-secret";
+        settings.api_key = api_key;
         settings.base_url = service.base_url();
+        settings.config_path = "/cfg/config.ini";
         return chat_client(settings);
     }
     run_options quick() {
@@ -106,9 +107,12 @@ TEST_F(SummarizationRun, FailuresBeforeAnyRequestLeaveTheOutputFileAlone) {
 
     struct failure_case {
         std::string input, output, fragment, last_status;
+        std::string api_key = "sk-test-secret";
     };
     const std::vector<failure_case> cases = {
         {"", out, "no file selected", "Status: Extracting text from PDF..."},
+        {paper, out, "api_key is empty in \"/cfg/config.ini\"", "Status: Extracting text from PDF...", ""},
+        {paper, out, "api_key is empty in \"/cfg/config.ini\"", "Status: Extracting text from PDF...", " \t "},
         {folder.file("missing.pdf"), out, "missing.pdf", "Status: Extracting text from PDF..."},
         {blank, out, "no extractable text", "Status: Extracting text from PDF..."},
         {paper, paper, "is the PDF being summarized", "Status: Extracting text from PDF..."},
@@ -123,7 +127,7 @@ TEST_F(SummarizationRun, FailuresBeforeAnyRequestLeaveTheOutputFileAlone) {
         fake_service service(summaries_then("essay"));
         write_whole_file(out, "an earlier essay");
         const std::string paper_before = read_whole_file(paper);
-        chat_client client = client_for(service);
+        chat_client client = client_for(service, c.api_key);
         recorder r;
         try {
             testing::run_to_file(c.input, c.output, client, r.observer(), quick());

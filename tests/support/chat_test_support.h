@@ -22,6 +22,10 @@ inline service_settings settings_for(const std::string& base_url, const std::str
     settings.organization = organization;
     settings.base_url = base_url;
     settings.config_path = test_config_path;
+    // Named here, not taken from the defaults, so that the request tests
+    // keep their bodies when the defaults change.
+    settings.chunk_model = "gpt-3.5-turbo";
+    settings.final_model = "gpt-4";
     return settings;
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace velloquin::testing {
@@ -65,6 +66,22 @@ fake_reply error_reply(int status, const std::string& message, const std::string
     reply.status = status;
     reply.body = body.dump(2);
     return reply;
+}
+
+fake_reply model_list_reply(const std::vector<std::string>& ids) {
+    nlohmann::ordered_json data = nlohmann::ordered_json::array();
+    for (const std::string& id : ids) {
+        data.push_back({{"id", id}, {"object", "model"}, {"created", 1715367049}, {"owned_by", "system"}});
+    }
+    fake_reply reply;
+    reply.body = nlohmann::ordered_json{{"object", "list"}, {"data", data}}.dump();
+    return reply;
+}
+
+bool asks_for_models(const recorded_request& request) {
+    constexpr std::string_view models_path = "/models";
+    return request.method == "GET" && request.path.size() >= models_path.size() &&
+           request.path.compare(request.path.size() - models_path.size(), models_path.size(), models_path) == 0;
 }
 
 struct fake_service::impl {

@@ -43,6 +43,13 @@ fake_reply completion_reply(const std::string& content, int prompt_tokens = 10,
 fake_reply error_reply(int status, const std::string& message, const std::string& type,
                        const std::string& code = "", const std::string& param = "");
 
+// The service's list of models, {"object": "list", "data": [{"id",
+// "object": "model", "created", "owned_by"}, ...]}, in the order given.
+fake_reply model_list_reply(const std::vector<std::string>& ids);
+
+// Whether `request` asks for the model list (GET .../models).
+bool asks_for_models(const recorded_request& request);
+
 class fake_service {
 public:
     using responder = std::function<fake_reply(const recorded_request& request, std::size_t index)>;

@@ -3,6 +3,7 @@
 // answer: the final-essay request (recognised by its prompt lead) a
 // multi-paragraph essay of about 500 words, every other request a summary of
 // about 120 words that names the first words of the text it was given.
+// GET .../models answers with a short list of models.
 //
 //   velloquin-fake-service [--port N] [--delay-ms N]
 
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fake_service.h"
 
@@ -26,6 +28,10 @@ using velloquin::testing::fake_reply;
 using velloquin::testing::recorded_request;
 
 constexpr std::string_view final_lead_start = "Take the following concatenation of summaries";
+
+// What GET .../models lists; chat requests are answered whatever model they name.
+const std::vector<std::string> offered_models = {"gpt-4o", "gpt-4o-mini", "gpt-4.1", "gpt-4.1-mini",
+                                                 "text-embedding-3-small", "whisper-1"};
 
 struct options {
     int port = 0;
@@ -162,6 +168,9 @@ int main(int argc, char** argv) {
                 const bool chat = request.path.size() >= chat_path.size() &&
                                   request.path.compare(request.path.size() - chat_path.size(),
                                                        chat_path.size(), chat_path) == 0;
+                if (velloquin::testing::asks_for_models(request)) {
+                    return velloquin::testing::model_list_reply(offered_models);
+                }
                 if (request.method != "POST" || !chat)
                     return error_reply(404, "Unknown request URL: " + request.method + " " + request.path,
                                        "invalid_request_error", "unknown_url");

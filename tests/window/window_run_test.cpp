@@ -83,11 +83,12 @@ class WindowRun : public ::testing::Test {
 protected:
     ~WindowRun() override { window.reset(); }  // a run still going ends before its client
 
-    void start(fake_service::responder respond, client_hooks hooks = {}) {
+    void start(fake_service::responder respond, client_hooks hooks = {}, const std::string& api_key = "sk-window-test") {
         service = std::make_unique<fake_service>(std::move(respond));
         service_settings settings;
-        settings.api_key = "sk-window-test";
+        settings.api_key = api_key;
         settings.base_url = service->base_url();
+        settings.config_path = folder.file("config.ini");
         client = std::make_unique<chat_client>(settings, std::move(hooks));
         context = std::make_unique<run_context>(run_context{*client, console, {}});
         context->options.final_pause = std::chrono::milliseconds(0);
@@ -261,6 +262,17 @@ TEST_F(WindowRun, ARunAfterAFailedOneProceeds) {
     summarize();
     EXPECT_EQ(window->status_text, "Status: Done!");
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
+}
+
+TEST_F(WindowRun, AnEmptyKeyStopsTheRunBeforeAnythingIsSent) {
+    start(summary_or_essay, {}, "  ");
+    choose_input_file(*window, QString::fromStdString(paper(100)));
+    summarize();
+    const std::string expected = "api_key is empty in \"" + folder.file("config.ini") + "\"";
+    EXPECT_EQ(window->status_text.toStdString(), "Status: Error: " + expected);
+    EXPECT_EQ(err.str(), "VelloQuin: error: " + expected + "\n");
+    EXPECT_EQ(service->request_count(), 0u);
+    EXPECT_TRUE(buttons_enabled());
 }
 
 // The first request waits until the test lets it go; meanwhile the test acts

@@ -1,0 +1,17 @@
+#pragma once
+// velloquin-cli --dry-run: what a run of a paper would send, and an estimate
+// of what it would cost, with nothing sent and no key needed.
+
+#include <ostream>
+#include <string>
+
+#include "service_settings.h"
+
+namespace velloquin {
+
+// Reads the paper and prints to `out`: its pages and words, the chunk and
+// condensing requests, the length line of every chunk request as a run
+// prints it, and the estimated tokens per model. Throws run_error.
+void print_dry_run(const std::string& paper_path, const service_settings& settings, std::ostream& out);
+
+}  // namespace velloquin

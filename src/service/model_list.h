@@ -1,0 +1,49 @@
+#pragma once
+// The service's list of models (GET {base_url}/models): asked for with the
+// credentials, limits and retries of a chat client, read, and narrowed to
+// what is worth offering in place of a model that does not exist.
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chat_client.h"
+#include "chat_failure.h"
+#include "request_observer.h"
+
+namespace velloquin {
+
+// "<base_url without trailing slashes>/models"
+std::string models_url(const std::string& base_url);
+
+// The ids of the service's list {"object": "list", "data": [{"id": ...}, ...]}
+// in the order given. Throws answer_error when the body is no such list.
+std::vector<std::string> parse_model_list(std::string_view body);
+
+// Asks for the list with `client`'s key, organization, limits and retries
+// (three attempts; observer.retrying before each wait). Throws run_error with
+// one line ("model list: HTTP 401: ..."), never the API key; run_cancelled
+// when `cancelled` turns true.
+std::vector<std::string> list_models(const chat_client& client, const request_observer& observer = {},
+                                     const std::atomic<bool>* cancelled = nullptr);
+
+// At most `count` ids to offer in place of a missing model: chat models first
+// (not those whose names mark them as embedding, audio, image, moderation or
+// completion-only models), names without a date before dated snapshots, each
+// group alphabetical.
+std::vector<std::string> models_to_offer(std::vector<std::string> ids, std::size_t count = 12);
+
+// "a, b, c, …": models_to_offer of `ids`, printable, with "…" when the list
+// holds more; empty for an empty list.
+std::string describe_offer(const std::vector<std::string>& ids);
+
+// The error line of a chat request whose model does not exist, ending with
+// the models the service offers (offered_models_line); empty when the list
+// cannot be read or is empty, so that the caller's own line stands.
+std::string line_with_offered_models(const chat_client& client, const failure_context& context, long status,
+                                     std::string_view body, const request_observer& observer,
+                                     const std::atomic<bool>* cancelled);
+
+}  // namespace velloquin

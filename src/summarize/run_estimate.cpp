@@ -1,0 +1,74 @@
+#include "run_estimate.h"
+
+#include "rolling_merge.h"
+#include "summarization_requests.h"
+#include "text_preparation.h"
+
+namespace velloquin {
+
+namespace {
+
+constexpr std::size_t characters_per_token = 4;
+
+// `words` words of `characters` characters in all (spaces included).
+std::string stand_in_summary(std::size_t words, std::size_t characters) {
+    if (words == 0 || characters < 2 * words - 1) return std::string(words, 'w');
+    const std::size_t letters = characters - (words - 1);
+    std::string summary;
+    for (std::size_t word = 0; word < words; ++word) {
+        if (word > 0) summary += ' ';
+        summary.append(letters / words + (word < letters % words ? 1 : 0), 'w');
+    }
+    return summary;
+}
+
+long estimated_tokens(std::size_t characters) {
+    return static_cast<long>((characters + characters_per_token - 1) / characters_per_token);
+}
+
+void add_request(model_estimate& model, const chat_request& request) {
+    ++model.requests;
+    model.prompt_tokens += estimated_tokens(count_code_points(request.system_content) +
+                                            count_code_points(request.user_content));
+    model.completion_tokens += request.max_tokens;
+}
+
+}  // namespace
+
+run_estimate estimate_run(const std::vector<std::string>& chunks, const service_settings& settings,
+                          std::size_t max_words) {
+    run_estimate estimate;
+    model_estimate chunk_model{settings.chunk_model};
+    model_estimate final_model{settings.final_model};
+    estimate.summary_tokens = chunk_request(settings, "").max_tokens;
+    const auto tokens = static_cast<std::size_t>(estimate.summary_tokens);
+    estimate.summary_characters = tokens * characters_per_token;
+    estimate.summary_words = tokens * 3 / 4;
+    const std::string summary = stand_in_summary(estimate.summary_words, estimate.summary_characters);
+    const std::string merged = iterative_summarization(
+        chunks, {},
+        [&](const std::string& text, const summary_step& step) {
+            if (step.is_condensing()) {
+                ++estimate.condensing_requests;
+            } else {
+                ++estimate.chunk_requests;
+                estimate.chunk_lengths.push_back(count_code_points(text));
+            }
+            add_request(chunk_model, chunk_request(settings, text));
+            return summary;
+        },
+        max_words);
+    add_request(final_model, final_request(settings, merged));
+
+    if (final_model.model == chunk_model.model) {
+        chunk_model.requests += final_model.requests;
+        chunk_model.prompt_tokens += final_model.prompt_tokens;
+        chunk_model.completion_tokens += final_model.completion_tokens;
+        estimate.models = {chunk_model};
+    } else {
+        estimate.models = {chunk_model, final_model};
+    }
+    return estimate;
+}
+
+}  // namespace velloquin
