@@ -19,7 +19,6 @@ public:
     pdf_drop_filter(main_window& window, QObject* parent) : QObject(parent), window_(window) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
-        if (!window_.load_button->isEnabled()) return false;  // a run is going
         switch (event->type()) {
             case QEvent::DragEnter:
             case QEvent::DragMove:
@@ -36,7 +35,8 @@ public:
     }
 
 private:
-    static bool accept_pdf(QDropEvent& event) {
+    bool accept_pdf(QDropEvent& event) const {
+        if (!window_.load_button->isEnabled()) return false;  // a run is going
         if (!event.mimeData() || dropped_pdf_path(*event.mimeData()).isEmpty()) return false;
         event.setDropAction(Qt::CopyAction);
         event.accept();
