@@ -136,7 +136,7 @@ TEST_F(Cli, KeyAndConfigFaultsStopBeforeAnythingIsSent) {
     const std::vector<fault> faults = {
         {folder.file("none.ini"),
          "cannot read the config file \"" + folder.file("none.ini") + "\": No such file or directory"},
-        {folder.path().string(), "cannot read the config file \"" + folder.path().string() + "\": Is a directory"},
+        {folder.path().string(), folder.path().string() + " is a directory, not a regular file"},
         {config("[openai]\napi_key =" + url, "empty.ini"),
          "api_key is empty in \"" + folder.file("empty.ini") + key_advice},
         {config("[openai]\napi_key =   \t  " + url, "blank.ini"),

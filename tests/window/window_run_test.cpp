@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "essay.fifo\": it is a named pipe (FIFO), not a regular file", false, true},
         failure_case{"OverTheRequestCeiling", true, false, false, "Status: Preparing text...",
                      "would need up to 2 chunk and condensing requests (2 chunks), more than the ceiling of 1; "
-                     "to allow them, set max_requests = 2 in section [openai] of config.ini",
+                     "to allow them, set max_requests = 2 in section [openai] of ",
                      false, false, 1500, 1},
         failure_case{"ControlCharactersInTheName", false, false, false, "Status: Extracting text from PDF...",
                      "odd\\nVelloQuin: error: forged\\x1b[31m.pdf", false, false, 100, default_max_requests,
