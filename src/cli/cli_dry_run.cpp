@@ -15,10 +15,11 @@ std::string counted(long count, const char* one, const char* many) {
 
 }  // namespace
 
-void print_dry_run(const std::string& paper_path, const service_settings& settings, std::ostream& out) {
+void print_dry_run(const std::string& paper_path, const service_settings& settings, std::ostream& out,
+                   const prompt_set& prompts) {
     const pdf_text_result pdf = read_pdf_text(paper_path);
     const std::size_t max_words = run_options{}.max_words;
-    const run_estimate estimate = estimate_run(split_text_into_chunks(pdf.text, max_words), settings, max_words);
+    const run_estimate estimate = estimate_run(split_text_into_chunks(pdf.text, max_words), settings, max_words, prompts);
 
     out << "pages: " << pdf.page_count << '\n'
         << "words: " << count_words(pdf.text) << '\n'

@@ -5,13 +5,16 @@
 #include <ostream>
 #include <string>
 
+#include "prompt_set.h"
 #include "service_settings.h"
 
 namespace velloquin {
 
 // Reads the paper and prints to `out`: its pages and words, the chunk and
 // condensing requests, the length line of every chunk request as a run
-// prints it, and the estimated tokens per model. Throws run_error.
-void print_dry_run(const std::string& paper_path, const service_settings& settings, std::ostream& out);
+// prints it, and the estimated tokens per model with `prompts`. Throws
+// run_error.
+void print_dry_run(const std::string& paper_path, const service_settings& settings, std::ostream& out,
+                   const prompt_set& prompts);
 
 }  // namespace velloquin

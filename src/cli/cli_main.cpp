@@ -12,6 +12,7 @@
 #include "run_error.h"
 #include "program_locations.h"
 #include "progress_display.h"
+#include "prompt_options.h"
 #include "request_ceiling_settings.h"
 #include "service_settings.h"
 #include "summarization_run.h"
@@ -31,6 +32,7 @@ std::string error_line(const std::string& what) {
 struct cli_settings {
     service_settings service;
     request_ceiling_settings ceiling;
+    prompt_set prompts;
 };
 
 // Where the configuration is read from, announced on standard error.
@@ -46,9 +48,25 @@ std::string announce_config_path(const cli_options& options, const std::string& 
 // Reads the configuration; config_error and ini_error pass to the caller.
 cli_settings load_settings(const cli_options& options, const std::string& config_path) {
     const ini_document ini = read_ini_file(config_path);
-    cli_settings settings{read_service_settings(ini, config_path), read_request_ceiling_settings(ini, config_path)};
+    cli_settings settings{read_service_settings(ini, config_path), read_request_ceiling_settings(ini, config_path),
+                          load_prompt_set(essay_settings_for(ini, config_path, options))};
     if (options.max_requests != 0) settings.ceiling.max_requests = options.max_requests;
     return settings;
+}
+
+// --show-prompts: the three texts in force on standard output, without the
+// service settings (no key needed). A fault in them is status 2.
+int show_prompts(const cli_options& options, const std::string& config_path, progress_display& display,
+                 std::ostream& out) {
+    try {
+        const prompt_set shown = load_prompt_set(essay_settings_for(read_ini_file(config_path), config_path, options));
+        if (!shown.notice.empty()) display.line(std::string(program_name) + ": warning: " + shown.notice);
+        out << prompt_listing(shown) << std::flush;
+        return 0;
+    } catch (const std::exception& e) {  // config_error, ini_error
+        display.line(error_line(e.what()));
+        return 2;
+    }
 }
 
 bool cancel_requested(const cli_environment& environment) {
@@ -104,6 +122,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         announce_config_path(options, arguments.empty() ? std::string() : arguments.front(), display);
     const run_observer observer = observer_for(display, environment);
     if (options.check) return check_setup(config_path, environment.hooks, environment.out, observer);
+    if (options.show_prompts) return show_prompts(options, config_path, display, environment.out);
     cli_settings settings;
     try {
         settings = load_settings(options, config_path);
@@ -111,7 +130,9 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         display.line(error_line(e.what()));
         return 2;
     }
-    if (options.dry_run) return guarded(display, [&] { print_dry_run(options.paper_path, settings.service, environment.out); });
+    if (options.dry_run) {
+        return guarded(display, [&] { print_dry_run(options.paper_path, settings.service, environment.out, settings.prompts); });
+    }
     if (const auto missing = missing_api_key(settings.service)) {
         display.line(error_line(*missing + api_key_advice));
         return 2;
@@ -128,6 +149,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         run.pdf_reader_command = environment.pdf_reader_command;
         run.max_requests = settings.ceiling.max_requests;
         run.max_requests_option = "--max-requests";
+        run.prompts = std::move(settings.prompts);
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
         run_summarization(options.paper_path, sink.get(), client, observer, run);

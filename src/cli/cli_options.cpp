@@ -1,7 +1,9 @@
 #include "cli_options.h"
 
-#include "request_ceiling_settings.h"
 #include <utility>
+
+#include "request_ceiling_settings.h"
+#include "text_helpers.h"
 
 namespace velloquin {
 
@@ -9,6 +11,7 @@ const char* const cli_usage =
     "Usage: velloquin-cli [--config FILE] [--output FILE] PAPER.pdf\n"
     "       velloquin-cli [--config FILE] --dry-run PAPER.pdf\n"
     "       velloquin-cli [--config FILE] --check | --list-models\n"
+    "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] --show-prompts\n"
     "\n"
     "Summarizes a research paper into an essay of about 500 words through an\n"
     "OpenAI-compatible chat-completion service. The essay goes to standard\n"
@@ -24,6 +27,9 @@ const char* const cli_usage =
     "      --check         check the config, the key and both models with one\n"
     "                      request for the service's model list (no completion)\n"
     "      --list-models   print the ids of the service's models, one per line\n"
+    "      --language NAME write the essay in NAME (e.g. German) instead of essay_language\n"
+    "      --style STYLE   essay, sections or key-points, instead of essay_style\n"
+    "      --show-prompts  print the system, chunk and final prompts in force and exit\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -35,17 +41,17 @@ namespace {
 
 // "--name=value" or "--name value" / "-n value".
 bool take_value(const std::vector<std::string>& arguments, std::size_t& i, const std::string& long_name,
-                const std::string& short_name, std::string& target) {
+                const std::string& short_name, std::string& target, const std::string& what = "a file name") {
     const std::string& argument = arguments[i];
     if (argument.rfind(long_name + "=", 0) == 0) {
         target = argument.substr(long_name.size() + 1);
     } else if (argument == long_name || argument == short_name) {
-        if (i + 1 >= arguments.size()) throw usage_error("option " + argument + " needs a file name");
+        if (i + 1 >= arguments.size()) throw usage_error("option " + argument + " needs " + what);
         target = arguments[++i];
     } else {
         return false;
     }
-    if (target.empty()) throw usage_error("option " + long_name + " needs a file name");
+    if (target.empty()) throw usage_error("option " + long_name + " needs " + what);
     return true;
 }
 
@@ -69,11 +75,14 @@ bool take_max_requests(const std::vector<std::string>& arguments, std::size_t& i
     return true;
 }
 
-// At most one of --dry-run, --check, --list-models; the last two take no
-// paper and write no essay.
+// At most one of --dry-run, --check, --list-models, --show-prompts; the last
+// three take no paper and write no essay.
 void check_modes(const cli_options& options, const std::vector<std::string>& papers) {
     const std::vector<std::pair<bool, const char*>> modes = {
-        {options.dry_run, "--dry-run"}, {options.check, "--check"}, {options.list_models, "--list-models"}};
+        {options.dry_run, "--dry-run"},
+        {options.check, "--check"},
+        {options.list_models, "--list-models"},
+        {options.show_prompts, "--show-prompts"}};
     std::vector<const char*> chosen;
     for (const auto& [on, name] : modes) {
         if (on) chosen.push_back(name);
@@ -83,6 +92,22 @@ void check_modes(const cli_options& options, const std::vector<std::string>& pap
     if (!options.output_path.empty()) throw usage_error(std::string(chosen[0]) + " writes no essay, so --output has no use");
     if (options.dry_run) return;
     if (!papers.empty()) throw usage_error(std::string(chosen[0]) + " takes no PDF file (" + papers[0] + ")");
+}
+
+// --language NAME and --style STYLE, checked as config.ini's keys are.
+bool take_essay_option(const std::vector<std::string>& arguments, std::size_t& i, cli_options& options) {
+    std::string value;
+    if (take_value(arguments, i, "--language", "--language", value, "a language name")) {
+        if (!is_language_name(value)) throw usage_error("option --language needs a language name on one line");
+        options.language = trimmed(value);
+        return true;
+    }
+    if (take_value(arguments, i, "--style", "--style", value, std::string("a style: ") + essay_style_choices)) {
+        options.style = parse_essay_style(value);
+        if (!options.style) throw usage_error("option --style must be " + std::string(essay_style_choices));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -107,15 +132,18 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
             options.check = true;
         } else if (argument == "--list-models") {
             options.list_models = true;
+        } else if (argument == "--show-prompts") {
+            options.show_prompts = true;
         } else if (!take_value(arguments, i, "--config", "-c", options.config_path) &&
                    !take_value(arguments, i, "--output", "-o", options.output_path) &&
-                   !take_max_requests(arguments, i, options.max_requests)) {
+                   !take_max_requests(arguments, i, options.max_requests) &&
+                   !take_essay_option(arguments, i, options)) {
             throw usage_error("unknown option " + argument);
         }
     }
     if (options.help || options.version) return options;
     check_modes(options, papers);
-    if (options.check || options.list_models) return options;
+    if (options.check || options.list_models || options.show_prompts) return options;
     if (papers.empty()) throw usage_error("no PDF file given");
     if (papers.size() > 1) throw usage_error("more than one PDF file given (" + papers[1] + ")");
     options.paper_path = papers.front();

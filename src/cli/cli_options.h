@@ -2,9 +2,12 @@
 // The command line of velloquin-cli.
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "essay_settings.h"
 
 namespace velloquin {
 
@@ -13,11 +16,14 @@ struct cli_options {
     std::string output_path;  // empty: no output file
     std::string paper_path;
     std::size_t max_requests = 0;  // 0: max_requests from the config file
+    std::string language;              // empty: essay_language of config.ini
+    std::optional<essay_style> style;  // none: essay_style of config.ini
     bool help = false;
     bool version = false;
-    bool dry_run = false;      // what a run would send, nothing sent
-    bool check = false;        // config, key and models, one listing call
-    bool list_models = false;  // the service's model ids
+    bool dry_run = false;       // what a run would send, nothing sent
+    bool check = false;         // config, key and models, one listing call
+    bool list_models = false;   // the service's model ids
+    bool show_prompts = false;  // the three prompt texts in force
 };
 
 struct usage_error : std::runtime_error {

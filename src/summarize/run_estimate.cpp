@@ -36,7 +36,7 @@ void add_request(model_estimate& model, const chat_request& request) {
 }  // namespace
 
 run_estimate estimate_run(const std::vector<std::string>& chunks, const service_settings& settings,
-                          std::size_t max_words) {
+                          std::size_t max_words, const prompt_set& prompts) {
     run_estimate estimate;
     model_estimate chunk_model{settings.chunk_model};
     model_estimate final_model{settings.final_model};
@@ -54,11 +54,11 @@ run_estimate estimate_run(const std::vector<std::string>& chunks, const service_
                 ++estimate.chunk_requests;
                 estimate.chunk_lengths.push_back(count_code_points(text));
             }
-            add_request(chunk_model, chunk_request(settings, text));
+            add_request(chunk_model, chunk_request(settings, text, prompts));
             return summary;
         },
         max_words);
-    add_request(final_model, final_request(settings, merged));
+    add_request(final_model, final_request(settings, merged, prompts));
 
     if (final_model.model == chunk_model.model) {
         chunk_model.requests += final_model.requests;

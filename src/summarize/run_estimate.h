@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "prompt_set.h"
 #include "service_settings.h"
 
 namespace velloquin {
@@ -38,8 +39,9 @@ struct run_estimate {
 };
 
 // Pure: the requests a run of `chunks` (as split_text_into_chunks gives them)
-// would send with `settings`, when every summary comes back at full length.
+// would send with `settings` and `prompts`, when every summary comes back at
+// full length.
 run_estimate estimate_run(const std::vector<std::string>& chunks, const service_settings& settings,
-                          std::size_t max_words = 1400);
+                          std::size_t max_words = 1400, const prompt_set& prompts = built_in_prompts());
 
 }  // namespace velloquin

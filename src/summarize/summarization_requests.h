@@ -1,32 +1,31 @@
 #pragma once
 // The two conversations with the service: summarizing a chunk (also used to
-// condense collected summaries) and writing the final essay.
+// condense collected summaries) and writing the final essay. Their texts come
+// from a prompt set; without one they are the built-in ones.
 
 #include <atomic>
 #include <string>
 #include <string_view>
 
 #include "chat_client.h"
+#include "prompt_set.h"
 #include "run_observer.h"
 
 namespace velloquin {
 
-extern const std::string_view system_prompt;
-extern const std::string_view chunk_prompt_lead;
-extern const std::string_view final_prompt_lead;
-
-// lead + "\n\n" + text + "\n\nSummary:"
-std::string build_user_message(std::string_view lead, std::string_view text);
-
-chat_request chunk_request(const service_settings& settings, std::string_view text);
-chat_request final_request(const service_settings& settings, std::string_view text);
+chat_request chunk_request(const service_settings& settings, std::string_view text,
+                           const prompt_set& prompts = built_in_prompts());
+chat_request final_request(const service_settings& settings, std::string_view text,
+                           const prompt_set& prompts = built_in_prompts());
 
 // Emits the character-count line through observer.trace, then sends the chunk
 // prompt. `operation` names the request in errors ("chunk 2 of 5", "condensing").
 std::string summarize_chunk(chat_client& client, const std::string& chunk_text, const run_observer& observer,
-                            const std::string& operation, const std::atomic<bool>* cancelled = nullptr);
+                            const std::string& operation, const std::atomic<bool>* cancelled = nullptr,
+                            const prompt_set& prompts = built_in_prompts());
 
 std::string summarize_final(chat_client& client, const std::string& concatenated_summaries,
-                            const run_observer& observer, const std::atomic<bool>* cancelled = nullptr);
+                            const run_observer& observer, const std::atomic<bool>* cancelled = nullptr,
+                            const prompt_set& prompts = built_in_prompts());
 
 }  // namespace velloquin

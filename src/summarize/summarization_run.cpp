@@ -42,14 +42,14 @@ void stop_if_cancelled(const run_options& options) {
 class chunk_summaries {
 public:
     chunk_summaries(chat_client& client, const std::vector<std::string>& chunks, const run_observer& observer,
-                    const std::atomic<bool>* cancelled)
-        : client_(client), observer_(observer), cancelled_(cancelled) {
+                    const std::atomic<bool>* cancelled, const prompt_set& prompts)
+        : client_(client), observer_(observer), cancelled_(cancelled), prompts_(prompts) {
         const auto width = static_cast<std::size_t>(client.settings().concurrent_requests);
         if (width <= 1 || chunks.size() <= 1) return;
         prefetch_ = std::make_unique<chunk_prefetcher>(
             chunks.size(), width,
-            [&client, &chunks, &observer](std::size_t index, const std::atomic<bool>& in_flight_cancelled) {
-                return client.complete(chunk_request(client.settings(), clean_text(chunks[index])),
+            [&client, &chunks, &observer, &prompts](std::size_t index, const std::atomic<bool>& in_flight_cancelled) {
+                return client.complete(chunk_request(client.settings(), clean_text(chunks[index]), prompts),
                                        summary_step::chunk(index, chunks.size()).name(), observer,
                                        &in_flight_cancelled);
             },
@@ -57,7 +57,9 @@ public:
     }
 
     std::string operator()(const std::string& text, const summary_step& step) {
-        if (!prefetch_ || step.is_condensing()) return summarize_chunk(client_, text, observer_, step.name(), cancelled_);
+        if (!prefetch_ || step.is_condensing()) {
+            return summarize_chunk(client_, text, observer_, step.name(), cancelled_, prompts_);
+        }
         notify(observer_.trace, std::to_string(count_code_points(text)));
         return prefetch_->take(step.index);
     }
@@ -66,6 +68,7 @@ private:
     chat_client& client_;
     const run_observer& observer_;
     const std::atomic<bool>* cancelled_;
+    const prompt_set& prompts_;
     std::unique_ptr<chunk_prefetcher> prefetch_;  // cancels what is in flight when the run ends
 };
 
@@ -86,6 +89,7 @@ void pause_before_final(const run_options& options) {
 
 std::string run_summarization(const std::string& input_path, essay_sink* sink, chat_client& client,
                               const run_observer& observer, const run_options& options) {
+    if (!options.prompts.notice.empty()) notify(observer.notice, "warning: " + options.prompts.notice);
     notify(observer.status, status_extracting);
     if (const auto missing = missing_api_key(client.settings())) throw run_error(*missing);
     if (input_path.empty()) throw run_error("no file selected");
@@ -105,7 +109,7 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     notify(observer.status, status_summarizing);
     std::string concatenated_summaries;
     {
-        chunk_summaries summaries(client, chunks, observer, options.cancelled);
+        chunk_summaries summaries(client, chunks, observer, options.cancelled, options.prompts);
         concatenated_summaries = iterative_summarization(
             chunks, observer.progress,
             [&summaries](const std::string& text, const summary_step& step) { return summaries(text, step); },
@@ -115,7 +119,8 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     pause_before_final(options);
 
     notify(observer.status, status_finalizing);
-    const std::string final_summary = summarize_final(client, concatenated_summaries, observer, options.cancelled);
+    const std::string final_summary =
+        summarize_final(client, concatenated_summaries, observer, options.cancelled, options.prompts);
     stop_if_cancelled(options);
 
     notify(observer.status, status_done);

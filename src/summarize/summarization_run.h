@@ -10,6 +10,7 @@
 #include "chat_client.h"
 #include "essay_sink.h"
 #include "request_ceiling_settings.h"
+#include "prompt_set.h"
 #include "run_observer.h"
 
 namespace velloquin {
@@ -35,6 +36,8 @@ struct run_options {
     // ("--max-requests") beside the config key when the front end has one.
     std::size_t max_requests = default_max_requests;
     std::string max_requests_option;
+    // The texts of every request; its notice, if any, is said before the run.
+    prompt_set prompts = built_in_prompts();
 };
 
 // Runs the pipeline on `input_path` and returns the essay; hands it to

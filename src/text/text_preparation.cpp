@@ -105,15 +105,21 @@ constexpr std::array<std::uint8_t, 256> printable_table = make_printable_table()
 
 bool is_continuation(byte b) { return (b & 0xC0) == 0x80; }
 
-// Bytes taken by the character at `p`: a whole valid UTF-8 sequence, or the
-// longest prefix of one that is valid so far (one malformed character, as a
-// decoder that replaces errors would count it), at least one byte.
-std::size_t character_length(const byte* p, const byte* end) {
+// The character at `p`: the bytes it takes (a whole valid UTF-8 sequence,
+// or the longest prefix of one that is valid so far, as a decoder that
+// replaces errors would count one malformed character; at least one byte),
+// and whether it is a whole valid sequence.
+struct character_span {
+    std::size_t length;
+    bool valid;
+};
+
+character_span scan_character(const byte* p, const byte* end) {
     const byte lead = p[0];
     std::size_t expected = 0;
     byte low = 0x80;
     byte high = 0xBF;  // allowed range of the second byte
-    if (lead < 0x80) return 1;
+    if (lead < 0x80) return {1, true};
     if (lead >= 0xC2 && lead <= 0xDF) {
         expected = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -125,13 +131,13 @@ std::size_t character_length(const byte* p, const byte* end) {
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
-        return 1;
+        return {1, false};
     }
     const std::size_t left = static_cast<std::size_t>(end - p);
-    if (left < 2 || p[1] < low || p[1] > high) return 1;
+    if (left < 2 || p[1] < low || p[1] > high) return {1, false};
     std::size_t length = 2;
     while (length < expected && length < left && is_continuation(p[length])) ++length;
-    return length;
+    return {length, length == expected};
 }
 
 }  // namespace
@@ -219,10 +225,21 @@ std::size_t count_code_points(std::string_view text) {
     const byte* const end = p + text.size();
     std::size_t count = 0;
     while (p < end) {
-        p += (*p < 0x80) ? 1 : character_length(p, end);
+        p += (*p < 0x80) ? 1 : scan_character(p, end).length;
         ++count;
     }
     return count;
+}
+
+std::size_t first_invalid_utf8(std::string_view text) {
+    const byte* const begin = reinterpret_cast<const byte*>(text.data());
+    const byte* const end = begin + text.size();
+    for (const byte* p = begin; p < end;) {
+        const character_span character = scan_character(p, end);
+        if (!character.valid) return static_cast<std::size_t>(p - begin);
+        p += character.length;
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace velloquin

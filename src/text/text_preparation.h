@@ -24,4 +24,9 @@ std::string clean_text(std::string_view text);
 // Number of Unicode code points in UTF-8 `text`.
 std::size_t count_code_points(std::string_view text);
 
+// The offset of the first byte of `text` that does not belong to a whole
+// valid UTF-8 character (overlong forms, surrogates and code points past
+// U+10FFFF are invalid), or npos when all of it is valid.
+std::size_t first_invalid_utf8(std::string_view text);
+
 }  // namespace velloquin

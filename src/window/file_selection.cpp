@@ -25,7 +25,13 @@ file_dialog platform_file_dialog() {
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setNameFilters(request.name_filters);
-        if (!request.default_suffix.isEmpty()) dialog.setDefaultSuffix(request.default_suffix);
+        if (!request.default_suffix.isEmpty()) {
+            dialog.setDefaultSuffix(request.default_suffix);
+            // "my essay" becomes "my essay.md" while the Markdown filter is chosen.
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request](const QString& filter) {
+                dialog.setDefaultSuffix(suffix_for_filter(filter, request.default_suffix));
+            });
+        }
         const int result = dialog.exec();
         // Back to the window, also on a display without a window manager.
         if (parent) parent->activateWindow();
@@ -43,8 +49,20 @@ file_dialog_request open_pdf_request() {
 
 file_dialog_request save_text_request() {
     return {.save = true,
-            .name_filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")},
+            .name_filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("Markdown files (*.md)"),
+                             QStringLiteral("All Files (*.*)")},
             .default_suffix = QStringLiteral("txt")};
+}
+
+QString suffix_for_filter(const QString& filter, const QString& fallback) {
+    const qsizetype open = filter.lastIndexOf(u'(');
+    const qsizetype close = filter.lastIndexOf(u')');
+    if (open < 0 || close < open) return fallback;
+    const QStringList patterns = filter.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
+    if (patterns.size() != 1 || !patterns.front().startsWith(QStringLiteral("*."))) return fallback;
+    const QString extension = patterns.front().mid(2);
+    if (extension.isEmpty() || extension.contains(u'*') || extension.contains(u'?')) return fallback;
+    return extension;
 }
 
 void load_pdf(main_window& window, const file_dialog& dialog) {

@@ -26,7 +26,13 @@ using file_dialog = std::function<QString(QWidget* parent, const file_dialog_req
 file_dialog platform_file_dialog();
 
 file_dialog_request open_pdf_request();    // "PDF Files (*.pdf)", "All Files (*.*)"
-file_dialog_request save_text_request();   // "Text Files (*.txt)", "All Files (*.*)", suffix "txt"
+// "Text Files (*.txt)", "Markdown files (*.md)", "All Files (*.*)", suffix "txt"
+file_dialog_request save_text_request();
+
+// The suffix a typed name without one gets while `filter` is chosen: the
+// extension of a filter for one extension ("md" for "Markdown files (*.md)"),
+// otherwise `fallback`.
+QString suffix_for_filter(const QString& filter, const QString& fallback);
 
 // The command of "Load PDF": asks for a PDF and, unless cancelled, chooses it.
 void load_pdf(main_window& window, const file_dialog& dialog);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "prompt_set.h"
 #include "text_file_sink.h"
 
 namespace velloquin {
@@ -22,6 +23,7 @@ void run_worker::run() {
     try {
         std::unique_ptr<essay_sink> sink;
         if (!job_.output_path.empty()) sink = std::make_unique<text_file_sink>(job_.output_path);
+        job_.options.prompts = load_prompt_set(job_.essay);
         run_summarization(job_.paper_path, sink.get(), client_, observer, job_.options);
         emit done();
     } catch (const std::exception& e) {

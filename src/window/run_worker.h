@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chat_client.h"
+#include "essay_settings.h"
 #include "summarization_run.h"
 
 namespace velloquin {
@@ -17,6 +18,7 @@ struct run_job {
     std::string paper_path;
     std::string output_path;  // empty: no output file
     run_options options;      // with the window's cancel flag
+    essay_settings essay;     // the prompts are read from these as the run starts
 };
 
 class run_worker final : public QObject {

@@ -38,7 +38,7 @@ void window_run::start() {
     if (running_) return;
     active_.reset();
     cancelled_ = false;
-    run_job job{local_path(window_.paper_path), local_path(window_.output_path), context_.options};
+    run_job job{local_path(window_.paper_path), local_path(window_.output_path), context_.options, context_.essay};
     job.options.cancelled = &cancelled_;
     before_ = context_.client.totals();
     run_status_ = window_.status_text;

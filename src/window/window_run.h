@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "chat_client.h"
+#include "essay_settings.h"
 #include "main_window.h"
 #include "summarization_run.h"
 #include "window_console.h"
@@ -23,6 +24,9 @@ struct run_context {
     chat_client& client;
     window_console& console;
     run_options options;  // each run adds its own cancel flag
+    // Each run reads its prompts from these, so that a faulty prompt file
+    // shows in the status line like any failed run.
+    essay_settings essay{};
 };
 
 class run_worker;

@@ -58,7 +58,8 @@ protected:
         write_pdf(pdf, pages);
     }
 
-    run_record run_with(int concurrent, const fake_service::responder& respond, const std::string& output) {
+    run_record run_with(int concurrent, const fake_service::responder& respond, const std::string& output,
+                        const prompt_set& prompts = built_in_prompts()) {
         fake_service service(respond);
         service_settings settings;
         settings.api_key = "sk-concurrency";
@@ -71,6 +72,7 @@ protected:
         observer.progress = [&](double p) { record.progress.push_back(p); };
         run_options options;
         options.final_pause = 0ms;
+        options.prompts = prompts;
         record.essay = testing::run_to_file(pdf, output, client, observer, options);
         for (const auto& request : service.requests()) record.bodies.push_back(request.body);
         return record;
@@ -95,6 +97,28 @@ TEST_F(ConcurrentRun, SendsTheSameRequestsAndWritesTheSameEssayAsOneAtATime) {
     std::sort(sorted_four.begin(), sorted_four.end());
     EXPECT_EQ(sorted_four, sorted_one);
     EXPECT_EQ(read_whole_file(folder.file("four.txt")), one.essay);
+}
+
+// A prompt set of the user's own reaches every request: the chunks sent ahead,
+// the condensing requests and the final one.
+TEST_F(ConcurrentRun, EveryRequestUsesTheRunsPrompts) {
+    prompt_set prompts;
+    prompts.system = "Own system.";
+    prompts.chunk = {"CHUNK [", "]"};
+    prompts.final = {"Take the following as FINAL [", "]"};  // answered as the final request
+    const auto respond = [](const recorded_request& request, std::size_t) { return answer_by_content(request); };
+    for (const int concurrent : {1, 4}) {
+        SCOPED_TRACE(concurrent);
+        const run_record run = run_with(concurrent, respond, "", prompts);
+        ASSERT_EQ(run.bodies.size(), 10u + 3u + 1u);
+        for (std::size_t i = 0; i < run.bodies.size(); ++i) {
+            const auto body = nlohmann::json::parse(run.bodies[i]);
+            EXPECT_EQ(body["messages"][0]["content"], "Own system.");
+            const std::string user = body["messages"][1]["content"];
+            EXPECT_EQ(user.rfind(i + 1 == run.bodies.size() ? "Take the following as FINAL [" : "CHUNK [", 0), 0u) << user;
+            EXPECT_EQ(user.back(), ']');
+        }
+    }
 }
 
 TEST_F(ConcurrentRun, AFailureWithRequestsInFlightEndsTheRunWithThatError) {

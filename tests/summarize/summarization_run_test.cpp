@@ -43,7 +43,7 @@ struct recorder {
         o.status = [this](const std::string& s) { statuses.push_back(s); events.push_back("status"); };
         o.progress = [this](double p) { progress.push_back(p); };
         o.trace = [this](const std::string& s) { traces.push_back(s); };
-        o.notice = [this](const std::string& s) { notices.push_back(s); };
+        o.notice = [this](const std::string& s) { notices.push_back(s); events.push_back("notice"); };
         o.essay = [this](const std::string&) { events.push_back("essay"); };
         return o;
     }
@@ -243,6 +243,45 @@ TEST_F(SummarizationRun, WarnsWhenManyPagesHaveNoText) {
     ASSERT_EQ(r.notices.size(), 1u);
     EXPECT_THAT(r.notices[0], HasSubstr("2 of 4 pages"));
     EXPECT_EQ(service.request_count(), 2u);
+}
+
+// With the sections style the answer is Markdown, and a .md output file holds
+// it exactly as the model wrote it.
+TEST_F(SummarizationRun, AMarkdownAnswerIsWrittenAsAnswered) {
+    const std::string markdown = "## Problem\n\nWhy *cats* purr.\n\n## Method\n\n- 12 cats\n- 3 rooms\n\n"
+                                 "## Results\n\nPurring at 25 Hz (p < 0.05).\n\n## Limitations\n\nOne breed.\n";
+    fake_service service([&markdown](const recorded_request& request, std::size_t) {
+        return user_message(request).find("## Problem") != std::string::npos ? completion_reply(markdown)
+                                                                              : completion_reply("a summary");
+    });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"Cats purr at low frequencies."});
+    const std::string out = folder.file("essay.md");
+    chat_client client = client_for(service);
+    recorder r;
+    run_options options = quick();
+    options.prompts = built_in_prompts(essay_style::sections, "German");
+
+    EXPECT_EQ(testing::run_to_file(pdf, out, client, r.observer(), options), markdown);
+    EXPECT_EQ(read_whole_file(out), markdown);
+    ASSERT_EQ(service.request_count(), 2u);
+    EXPECT_THAT(user_message(service.requests()[1]), HasSubstr("Write the essay in German.\n\n a summary\n\nSummary:"));
+}
+
+// A setting the prompt files make moot is said once, before anything else.
+TEST_F(SummarizationRun, SaysANoticeOfThePromptsFirst) {
+    fake_service service([](const recorded_request&, std::size_t) { return completion_reply("text"); });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"Some words."});
+    chat_client client = client_for(service);
+    recorder r;
+    run_options options = quick();
+    options.prompts.notice = "the prompt file \"/p/final.txt\" is used as written";
+    testing::run_to_file(pdf, "", client, r.observer(), options);
+    EXPECT_THAT(r.notices, ElementsAre("warning: the prompt file \"/p/final.txt\" is used as written"));
+    ASSERT_GE(r.events.size(), 2u);
+    EXPECT_EQ(r.events[0], "notice");
+    EXPECT_EQ(r.events[1], "status");
 }
 
 }  // namespace

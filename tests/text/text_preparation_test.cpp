@@ -243,5 +243,36 @@ INSTANTIATE_TEST_SUITE_P(
                       code_point_case{"StrayContinuationBytes", "\x80\x80", 2}),
     [](const ::testing::TestParamInfo<code_point_case>& info) { return std::string(info.param.name); });
 
+struct utf8_case {
+    const char* name;
+    std::string text;
+    std::size_t first_invalid;  // npos: all valid
+};
+
+void PrintTo(const utf8_case& c, std::ostream* out) { *out << c.name; }
+
+class Utf8Check : public ::testing::TestWithParam<utf8_case> {};
+
+TEST_P(Utf8Check, FindsTheFirstByteOutsideAWholeValidCharacter) {
+    EXPECT_EQ(first_invalid_utf8(GetParam().text), GetParam().first_invalid);
+}
+
+constexpr std::size_t all_valid = std::string_view::npos;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8Check,
+    ::testing::Values(utf8_case{"Empty", "", all_valid}, utf8_case{"Ascii", "{text}\n\tok", all_valid},
+                      utf8_case{"EveryLength", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", all_valid},
+                      utf8_case{"HighestCodePoint", "\xF4\x8F\xBF\xBF", all_valid},
+                      utf8_case{"Latin1Byte", "caf\xE9 au lait", 3},
+                      utf8_case{"StrayContinuation", "ab\x80", 2},
+                      utf8_case{"Overlong", "a\xC0\x80", 1},
+                      utf8_case{"OverlongThreeByte", "\xE0\x80\xAF", 0},
+                      utf8_case{"Surrogate", "x\xED\xA0\x80", 1},
+                      utf8_case{"PastU10FFFF", "\xF4\x90\x80\x80", 0},
+                      utf8_case{"TruncatedInside", "\xE2\x82" "a", 0},
+                      utf8_case{"TruncatedAtTheEnd", "ok \xF0\x9F\x98", 3}),
+    [](const ::testing::TestParamInfo<utf8_case>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace velloquin

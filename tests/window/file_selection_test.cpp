@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -82,7 +84,8 @@ TEST(FileSelection, AsksForTheRightFileTypes) {
     EXPECT_EQ(dialog.requests[0].name_filters, QStringList({"PDF Files (*.pdf)", "All Files (*.*)"}));
     EXPECT_TRUE(dialog.requests[0].default_suffix.isEmpty());
     EXPECT_TRUE(dialog.requests[1].save);
-    EXPECT_EQ(dialog.requests[1].name_filters, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+    EXPECT_EQ(dialog.requests[1].name_filters,
+              QStringList({"Text Files (*.txt)", "Markdown files (*.md)", "All Files (*.*)"}));
     EXPECT_EQ(dialog.requests[1].default_suffix, "txt");
 }
 
@@ -104,8 +107,43 @@ TEST(FileSelection, SaveDialogAddsTxtToATypedName) {
     const QString expected = QString::fromStdString(folder.file("my essay.txt"));
     EXPECT_EQ(window->output_path, expected);
     EXPECT_EQ(window->output_file_label->text(), "my essay.txt");
-    EXPECT_EQ(filters_shown, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+    EXPECT_EQ(filters_shown, QStringList({"Text Files (*.txt)", "Markdown files (*.md)", "All Files (*.*)"}));
     EXPECT_FALSE(std::filesystem::exists(folder.file("my essay.txt")));
+}
+
+// Choosing "Markdown files (*.md)" in the toolkit's save dialog and typing a
+// name without an extension gives a .md file.
+TEST(FileSelection, SaveDialogAddsMdWhileTheMarkdownFilterIsChosen) {
+    const auto window = make_shown_window();
+    const testing::scratch_folder folder("save-dialog-md");
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        auto* types = shown->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);  // as the user picks the next filter
+        EXPECT_EQ(shown->selectedNameFilter(), "Markdown files (*.md)");
+        shown->setDirectory(QString::fromStdString(folder.path().string()));
+        shown->selectFile(QStringLiteral("my essay"));
+        static_cast<QDialog*>(shown)->accept();
+    });
+    save_summary(*window, platform_file_dialog());
+    EXPECT_EQ(window->output_path, QString::fromStdString(folder.file("my essay.md")));
+}
+
+TEST(FileSelection, SuffixFollowsAFilterOfOneExtension) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"Markdown files (*.md)", "md"},
+        {"Text Files (*.txt)", "txt"},
+        {"All Files (*.*)", "fallback"},
+        {"Documents (*.md *.txt)", "fallback"},
+        {"Anything (*)", "fallback"},
+        {"No pattern", "fallback"},
+    };
+    for (const auto& [filter, suffix] : cases) {
+        EXPECT_EQ(suffix_for_filter(filter, QStringLiteral("fallback")), suffix) << filter.toStdString();
+    }
 }
 
 QMimeData* urls(const QStringList& addresses) {

@@ -502,6 +502,39 @@ TEST_F(WindowRun, ARetryShowsInTheStatusLine) {
     EXPECT_THAT(err.str(), HasSubstr("VelloQuin: chunk 1 of 1: rate limited, retrying in 4 s (retry 1 of"));
 }
 
+// The prompt files are read when "Summarize" is pressed: a faulty one shows in
+// the status line and sends nothing; once mended, the next run takes it. A
+// Markdown answer shows as its source.
+TEST_F(WindowRun, PromptFilesAreReadAtEachRunAndAFaultShowsInTheStatusLine) {
+    const std::string markdown = "## Problem\n\nWhy *cats* purr.\n\n- 12 cats";
+    start([&markdown](const recorded_request& request, std::size_t) {
+        const auto body = nlohmann::json::parse(request.body);
+        const bool final = body["messages"][1]["content"].get<std::string>().rfind("FINAL", 0) == 0;
+        return completion_reply(final ? markdown : "summary");
+    });
+    const std::string prompts = folder.file("prompts");
+    std::filesystem::create_directory(prompts);
+    write_whole_file(prompts + "/final.txt", "FINAL without a place for the summaries\n");
+    context->essay.prompts_folder = prompts;
+    choose_input_file(*window, QString::fromStdString(paper(100)));
+
+    summarize();
+
+    const std::string cause = "prompt file \"" + prompts +
+                              "/final.txt\" has no {text}; it must hold {text} exactly once, where the text goes";
+    EXPECT_EQ(window->status_text.toStdString(), "Status: Error: " + cause);
+    EXPECT_EQ(err.str(), "VelloQuin: error: " + cause + "\n");
+    EXPECT_EQ(service->request_count(), 0u);
+    EXPECT_TRUE(buttons_enabled());
+
+    write_whole_file(prompts + "/final.txt", "FINAL {text}\n");
+    summarize();
+
+    EXPECT_EQ(window->status_text, "Status: Done!");
+    ASSERT_EQ(service->request_count(), 2u);
+    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), markdown);
+}
+
 TEST(RetryStatusText, RoundsTheWaitUpToWholeSeconds) {
     const std::vector<std::pair<long, const char*>> cases = {
         {4000, "Status: Summarizing... (HTTP 503, retrying in 4 s)"},
