@@ -132,5 +132,33 @@ INSTANTIATE_TEST_SUITE_P(
                       estimate_case{"one_model_for_both", pages_of(10, 1400), 10, 1, true}),
     [](const auto& info) { return info.param.name; });
 
+// The estimate counts the prompts the run sends: a style, a language, a
+// system message of the user's own.
+TEST(run_estimate_prompts, counts_the_prompts_in_force) {
+    scratch_folder folder("estimate-prompts");
+    const std::string paper = folder.file("paper.pdf");
+    write_pdf(paper, {numbered_words(30)});
+    prompt_set prompts = built_in_prompts(essay_style::key_points, "Deutsch");
+    prompts.system = std::string(400, 's');
+    const std::string summary = full_length_summary();
+    fake_service service([&summary](const recorded_request&, std::size_t) { return completion_reply(summary); });
+    const service_settings settings = settings_for(service.base_url());
+    recorder record;
+    chat_client client(settings, record.hooks());
+    run_options options;
+    options.final_pause = std::chrono::milliseconds(0);
+    options.prompts = prompts;
+    run_summarization(paper, nullptr, client, record.observer<run_observer>(), options);
+
+    const run_estimate estimate = estimate_run(split_text_into_chunks(numbered_words(30), 1400), settings, 1400, prompts);
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(estimate.models.size(), 2u);
+    EXPECT_EQ(estimate.models[0].prompt_tokens, prompt_tokens_of(requests[0]));
+    EXPECT_EQ(estimate.models[1].prompt_tokens, prompt_tokens_of(requests[1]));
+    EXPECT_GT(estimate.models[0].prompt_tokens, estimate_run(split_text_into_chunks(numbered_words(30), 1400), settings)
+                                                    .models[0].prompt_tokens);
+}
+
 }  // namespace
 }  // namespace velloquin::testing
