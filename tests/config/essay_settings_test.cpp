@@ -1,5 +1,6 @@
 #include "essay_settings.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "service_settings.h"
@@ -69,13 +70,7 @@ TEST(EssaySettings, NamesTheKeyWithABadValue) {
          "key essay_language in section [openai] of /cfg/config.ini must be a language name on one line"},
     };
     for (const auto& [text, message] : cases) {
-        SCOPED_TRACE(text);
-        try {
-            settings_from(text);
-            ADD_FAILURE() << "no error";
-        } catch (const config_error& e) {
-            EXPECT_EQ(e.what(), message);
-        }
+        EXPECT_THAT([&text] { settings_from(text); }, ::testing::ThrowsMessage<config_error>(message)) << text;
     }
 }
 

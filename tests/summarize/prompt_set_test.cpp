@@ -3,6 +3,7 @@
 
 #include "prompt_set.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -187,12 +188,7 @@ TEST_P(prompt_faults, name_the_file) {
     message.replace(message.find('@'), 1, prompts);
     essay_settings settings;
     settings.prompts_folder = prompts;
-    try {
-        load_prompt_set(settings);
-        ADD_FAILURE() << "no error";
-    } catch (const config_error& e) {
-        EXPECT_EQ(e.what(), message);
-    }
+    EXPECT_THAT([&settings] { load_prompt_set(settings); }, ::testing::ThrowsMessage<config_error>(message));
 }
 
 const std::string over_64_kb = "{text}" + std::string(64 * 1024 - 5, 'x');
@@ -235,12 +231,7 @@ TEST(prompt_faults, name_the_folder_or_the_unreadable_file) {
     for (const folder_case& c : cases) {
         essay_settings settings;
         settings.prompts_folder = c.folder;
-        try {
-            load_prompt_set(settings);
-            ADD_FAILURE() << "no error for " << c.folder;
-        } catch (const config_error& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
+        EXPECT_THAT([&settings] { load_prompt_set(settings); }, ::testing::ThrowsMessage<config_error>(c.message));
     }
 }
 
