@@ -9,6 +9,7 @@ const char* const cli_usage =
     "Usage: velloquin-cli [--config FILE] [--output FILE] PAPER.pdf\n"
     "       velloquin-cli [--config FILE] --dry-run PAPER.pdf\n"
     "       velloquin-cli [--config FILE] --check | --list-models\n"
+    "       velloquin-cli [--config FILE] --history [ID]\n"
     "\n"
     "Summarizes a research paper into an essay of about 500 words through an\n"
     "OpenAI-compatible chat-completion service. The essay goes to standard\n"
@@ -24,6 +25,10 @@ const char* const cli_usage =
     "      --check         check the config, the key and both models with one\n"
     "                      request for the service's model list (no completion)\n"
     "      --list-models   print the ids of the service's models, one per line\n"
+    "      --no-reuse      send every chunk request again instead of reusing the\n"
+    "                      summaries the journal holds from an earlier run\n"
+    "      --history [ID]  list the essays in the journal, newest first, or print\n"
+    "                      essay ID to standard output\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -69,6 +74,19 @@ bool take_max_requests(const std::vector<std::string>& arguments, std::size_t& i
     return true;
 }
 
+// "--history" and an optional essay id after it.
+bool take_history(const std::vector<std::string>& arguments, std::size_t& i, cli_options& options) {
+    if (arguments[i] != "--history") return false;
+    options.history = true;
+    if (i + 1 < arguments.size() && !arguments[i + 1].empty() &&
+        arguments[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+        const std::string& id = arguments[++i];
+        if (id.size() > 18) throw usage_error("no essay has the id " + id);
+        options.history_id = std::stoll(id);
+    }
+    return true;
+}
+
 // At most one of --dry-run, --check, --list-models; the last two take no
 // paper and write no essay.
 void check_modes(const cli_options& options, const std::vector<std::string>& papers) {
@@ -107,13 +125,20 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
             options.check = true;
         } else if (argument == "--list-models") {
             options.list_models = true;
-        } else if (!take_value(arguments, i, "--config", "-c", options.config_path) &&
+        } else if (argument == "--no-reuse") {
+            options.no_reuse = true;
+        } else if (!take_history(arguments, i, options) &&
+                   !take_value(arguments, i, "--config", "-c", options.config_path) &&
                    !take_value(arguments, i, "--output", "-o", options.output_path) &&
                    !take_max_requests(arguments, i, options.max_requests)) {
             throw usage_error("unknown option " + argument);
         }
     }
     if (options.help || options.version) return options;
+    if (options.history) {
+        if (!papers.empty()) throw usage_error("--history takes no PDF file (" + papers.front() + ")");
+        return options;
+    }
     check_modes(options, papers);
     if (options.check || options.list_models) return options;
     if (papers.empty()) throw usage_error("no PDF file given");

@@ -2,6 +2,8 @@
 // The command line of velloquin-cli.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ struct cli_options {
     bool dry_run = false;      // what a run would send, nothing sent
     bool check = false;        // config, key and models, one listing call
     bool list_models = false;  // the service's model ids
+    bool no_reuse = false;                    // --no-reuse: send every chunk request again
+    bool history = false;                     // --history [ID]: past essays instead of a run
+    std::optional<std::int64_t> history_id;   // --history ID: that essay
 };
 
 struct usage_error : std::runtime_error {
