@@ -48,6 +48,9 @@ window_runs=${BENCH_WINDOW_RUNS:-15}
 small_delay_ms=5
 mkdir -p "$work/papers" "$logs"
 started=$SECONDS
+# The programs keep their journal here, not in the user's; each run sends
+# every request (reuse_summaries = false in the configs below).
+export XDG_DATA_HOME=$work/data
 
 note() { printf '[bench %3ds] %s\n' $((SECONDS - started)) "$*" >&2; }
 die() { note "error: $*"; exit 1; }
@@ -102,25 +105,13 @@ qt_paper() {
 }
 pages_of() { pdfinfo "$1" | awk '/^Pages:/ { print $2 }'; }
 
-# Fake services started here, ended on exit by their ids.
-service_pids=()
-stop_services() { for pid in "${service_pids[@]}"; do kill "$pid" 2> /dev/null || true; done; }
-trap stop_services EXIT
+source "$root/bench/fake_services.sh"
 
 # start_service DELAY_MS CONFIG [EXTRA_INI_LINE]: starts velloquin-fake-service
 # and writes a config.ini that points velloquin-cli at it.
 start_service() {
-  local out=$logs/service-$1-$RANDOM.out
-  "$bin/velloquin-fake-service" --delay-ms "$1" > "$out" 2>&1 &
-  service_pids+=($!)
-  local url=""
-  for _ in $(seq 100); do
-    url=$(sed -n 's/^listening on \(http[^ ]*\)$/\1/p' "$out")
-    [[ -n "$url" ]] && break
-    sleep 0.05
-  done
-  [[ -n "$url" ]] || die "velloquin-fake-service did not start (see $out)"
-  printf '[openai]\napi_key = bench-key\nbase_url = %s\n%s\n' "$url" "${3:-}" > "$2"
+  start_fake_service "$logs/service-$1-$RANDOM.out" --delay-ms "$1"
+  printf '[openai]\napi_key = bench-key\nbase_url = %s\nreuse_summaries = false\n%s\n' "$service_url" "${3:-}" > "$2"
 }
 
 # run_cli CONFIG PAPER NAME: one run of velloquin-cli; prints the process_timer line.

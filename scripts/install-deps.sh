@@ -11,6 +11,7 @@ packages=(
   libpoppler-cpp-dev
   libcurl4-openssl-dev
   nlohmann-json3-dev
+  libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev
   libcpp-httplib-dev
   zlib1g-dev
@@ -18,7 +19,7 @@ packages=(
 )
 # Extras for screenshots, fuzzing and benchmarks: pass --all to get them too.
 extras=(xvfb xauth imagemagick clang libclang-rt-14-dev poppler-utils libbenchmark-dev qpdf
-  groff fonts-urw-base35 libgs10-common time libxcb-damage0-dev)
+  groff fonts-urw-base35 libgs10-common time libxcb-damage0-dev sqlite3)
 if [[ "${1:-}" == "--all" ]]; then packages+=("${extras[@]}"); fi
 
 missing=()

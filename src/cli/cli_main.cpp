@@ -8,7 +8,10 @@
 #include "cli_check.h"
 #include "cli_dry_run.h"
 #include "cli_options.h"
+#include "history_listing.h"
 #include "ini_reader.h"
+#include "journal.h"
+#include "journal_settings.h"
 #include "run_error.h"
 #include "program_locations.h"
 #include "progress_display.h"
@@ -17,6 +20,7 @@
 #include "service_settings.h"
 #include "summarization_run.h"
 #include "text_file_sink.h"
+#include "text_helpers.h"
 #include "version.h"
 
 namespace velloquin {
@@ -33,6 +37,7 @@ struct cli_settings {
     service_settings service;
     request_ceiling_settings ceiling;
     prompt_set prompts;
+    journal_settings journaling;
 };
 
 // Where the configuration is read from, announced on standard error.
@@ -49,7 +54,8 @@ std::string announce_config_path(const cli_options& options, const std::string& 
 cli_settings load_settings(const cli_options& options, const std::string& config_path) {
     const ini_document ini = read_ini_file(config_path);
     cli_settings settings{read_service_settings(ini, config_path), read_request_ceiling_settings(ini, config_path),
-                          load_prompt_set(essay_settings_for(ini, config_path, options))};
+                          load_prompt_set(essay_settings_for(ini, config_path, options)),
+                          read_journal_settings(ini, config_path)};
     if (options.max_requests != 0) settings.ceiling.max_requests = options.max_requests;
     return settings;
 }
@@ -71,6 +77,33 @@ int show_prompts(const cli_options& options, const std::string& config_path, pro
 
 bool cancel_requested(const cli_environment& environment) {
     return environment.cancel != nullptr && environment.cancel->requested.load();
+}
+
+// --history [ID]: 0 when shown, 1 when the journal fails or has no such
+// essay, 2 when there is no journal to read or the configuration is faulty.
+int print_history(const cli_options& options, const std::string& config_path, const cli_environment& environment,
+                  progress_display& display) {
+    journal_settings journaling;
+    try {
+        journaling = read_journal_settings(read_ini_file(config_path), config_path);
+    } catch (const std::exception& e) {  // config_error, ini_error
+        display.line(error_line(e.what()));
+        return 2;
+    }
+    const std::string journal_path = chosen_journal_path(journaling, environment.journal_default);
+    if (journal_path.empty()) {
+        display.line(error_line(journaling.off ? "the journal is off (key journal in " + config_path + ")"
+                                               : std::string("there is no journal: HOME is not set")));
+        return 2;
+    }
+    try {
+        if (show_history(journal(journal_path), options.history_id, environment.out)) return 0;
+        display.line(error_line("the journal " + in_quotes(journal_path) + " has no essay " +
+                                std::to_string(*options.history_id)));
+    } catch (const journal_error& e) {
+        display.line(error_line("journal " + in_quotes(journal_path) + ": " + e.what()));
+    }
+    return 1;
 }
 
 run_observer observer_for(progress_display& display, const cli_environment& environment) {
@@ -121,6 +154,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     const std::string config_path =
         announce_config_path(options, arguments.empty() ? std::string() : arguments.front(), display);
     const run_observer observer = observer_for(display, environment);
+    if (options.history) return print_history(options, config_path, environment, display);
     if (options.check) return check_setup(config_path, environment.hooks, environment.out, observer);
     if (options.show_prompts) return show_prompts(options, config_path, display, environment.out);
     cli_settings settings;
@@ -140,6 +174,9 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
 
     chat_client client(settings.service, environment.hooks);
     if (options.list_models) return guarded(display, [&] { print_model_ids(client, environment.out, observer); });
+    const std::string journal_path = chosen_journal_path(settings.journaling, environment.journal_default);
+    std::unique_ptr<journal> run_journal;
+    if (!journal_path.empty()) run_journal = std::make_unique<journal>(journal_path);
     std::optional<std::string> failure;
     int status = 0;
     try {
@@ -150,6 +187,8 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         run.max_requests = settings.ceiling.max_requests;
         run.max_requests_option = "--max-requests";
         run.prompts = std::move(settings.prompts);
+        run.store = run_journal.get();
+        run.reuse_summaries = settings.journaling.reuse_summaries && !options.no_reuse;
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
         run_summarization(options.paper_path, sink.get(), client, observer, run);
@@ -167,7 +206,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     }
     display.finish();
     // What the run cost, then on failure the error: the last line says what went wrong.
-    if (client.totals().requests > 0) display.line(std::string(program_name) + ": " + describe_totals(client.totals()));
+    if (client.totals().requests > 0 || client.totals().reused > 0) display.line(std::string(program_name) + ": " + describe_totals(client.totals()));
     if (failure) display.line(error_line(*failure));
     return status;
 }

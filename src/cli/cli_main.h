@@ -21,6 +21,9 @@ struct cli_environment {
     // SIGINT and SIGTERM (cancel_on_signals).
     const cancel_request* cancel = nullptr;
     std::vector<std::string> pdf_reader_command{};  // empty: velloquin-pdf-text beside the program
+    // The journal's place when config.ini names none; empty: no journal
+    // unless config.ini names one (what tests get unless they ask).
+    std::string journal_default{};
 };
 
 // `arguments` starts with the program's invoked path. Returns the exit status:

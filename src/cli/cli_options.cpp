@@ -12,6 +12,7 @@ const char* const cli_usage =
     "       velloquin-cli [--config FILE] --dry-run PAPER.pdf\n"
     "       velloquin-cli [--config FILE] --check | --list-models\n"
     "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] --show-prompts\n"
+    "       velloquin-cli [--config FILE] --history [ID]\n"
     "\n"
     "Summarizes a research paper into an essay of about 500 words through an\n"
     "OpenAI-compatible chat-completion service. The essay goes to standard\n"
@@ -30,6 +31,10 @@ const char* const cli_usage =
     "      --language NAME write the essay in NAME (e.g. German) instead of essay_language\n"
     "      --style STYLE   essay, sections or key-points, instead of essay_style\n"
     "      --show-prompts  print the system, chunk and final prompts in force and exit\n"
+    "      --no-reuse      send every chunk request again instead of reusing the\n"
+    "                      summaries the journal holds from an earlier run\n"
+    "      --history [ID]  list the essays in the journal, newest first, or print\n"
+    "                      essay ID to standard output\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -71,6 +76,19 @@ bool take_max_requests(const std::vector<std::string>& arguments, std::size_t& i
     if (!parse_max_requests(text, target)) {
         throw usage_error(std::string("option ") + name + " needs a whole number from 1 to " +
                           std::to_string(largest_max_requests));
+    }
+    return true;
+}
+
+// "--history" and an optional essay id after it.
+bool take_history(const std::vector<std::string>& arguments, std::size_t& i, cli_options& options) {
+    if (arguments[i] != "--history") return false;
+    options.history = true;
+    if (i + 1 < arguments.size() && !arguments[i + 1].empty() &&
+        arguments[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+        const std::string& id = arguments[++i];
+        if (id.size() > 18) throw usage_error("no essay has the id " + id);
+        options.history_id = std::stoll(id);
     }
     return true;
 }
@@ -134,7 +152,10 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
             options.list_models = true;
         } else if (argument == "--show-prompts") {
             options.show_prompts = true;
-        } else if (!take_value(arguments, i, "--config", "-c", options.config_path) &&
+        } else if (argument == "--no-reuse") {
+            options.no_reuse = true;
+        } else if (!take_history(arguments, i, options) &&
+                   !take_value(arguments, i, "--config", "-c", options.config_path) &&
                    !take_value(arguments, i, "--output", "-o", options.output_path) &&
                    !take_max_requests(arguments, i, options.max_requests) &&
                    !take_essay_option(arguments, i, options)) {
@@ -142,6 +163,10 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
         }
     }
     if (options.help || options.version) return options;
+    if (options.history) {
+        if (!papers.empty()) throw usage_error("--history takes no PDF file (" + papers.front() + ")");
+        return options;
+    }
     check_modes(options, papers);
     if (options.check || options.list_models || options.show_prompts) return options;
     if (papers.empty()) throw usage_error("no PDF file given");

@@ -2,6 +2,7 @@
 // The command line of velloquin-cli.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,9 @@ struct cli_options {
     bool check = false;         // config, key and models, one listing call
     bool list_models = false;   // the service's model ids
     bool show_prompts = false;  // the three prompt texts in force
+    bool no_reuse = false;                    // --no-reuse: send every chunk request again
+    bool history = false;                     // --history [ID]: past essays instead of a run
+    std::optional<std::int64_t> history_id;   // --history ID: that essay
 };
 
 struct usage_error : std::runtime_error {

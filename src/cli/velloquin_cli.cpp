@@ -5,6 +5,7 @@
 
 #include "cancel_on_signals.h"
 #include "cli_main.h"
+#include "journal_settings.h"
 
 int main(int argc, char** argv) {
     velloquin::cancel_request cancel;
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     velloquin::cli_environment environment{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, {},
                                            std::chrono::milliseconds(500)};
     environment.cancel = &cancel;
+    environment.journal_default = velloquin::default_journal_path(velloquin::current_journal_facts());
     return velloquin::run_cli(arguments, environment);
 }

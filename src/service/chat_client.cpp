@@ -66,7 +66,7 @@ std::string chat_completions_url(const std::string& base_url) {
 
 chat_totals operator-(const chat_totals& after, const chat_totals& before) {
     return {after.requests - before.requests, after.prompt_tokens - before.prompt_tokens,
-            after.completion_tokens - before.completion_tokens, after.usage_seen};
+            after.completion_tokens - before.completion_tokens, after.usage_seen, after.reused - before.reused};
 }
 
 std::string describe_totals(const chat_totals& totals) {
@@ -74,6 +74,7 @@ std::string describe_totals(const chat_totals& totals) {
         return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
     };
     std::string line = counted(totals.requests, "request");
+    if (totals.reused > 0) line += " sent, " + counted(totals.reused, "answer") + " reused";
     if (totals.usage_seen) {
         line += ", " + counted(totals.prompt_tokens, "prompt token") + ", " +
                 counted(totals.completion_tokens, "completion token");
@@ -176,6 +177,11 @@ void chat_client::count_request() {
     ++totals_.requests;
 }
 
+void chat_client::count_reused() {
+    std::lock_guard lock(mutex_);
+    ++totals_.reused;
+}
+
 void chat_client::count_usage(long prompt_tokens, long completion_tokens) {
     std::lock_guard lock(mutex_);
     totals_.prompt_tokens += prompt_tokens;
@@ -202,6 +208,11 @@ std::string chat_client::out_of_time_note(bool retryable, int retries) const {
 
 std::string chat_client::complete(const chat_request& request, const std::string& operation,
                                   const request_observer& observer, const std::atomic<bool>* cancelled) {
+    return answer(request, operation, observer, cancelled).content;
+}
+
+chat_answer chat_client::answer(const chat_request& request, const std::string& operation,
+                                const request_observer& observer, const std::atomic<bool>* cancelled) {
     chat_request form = adapted(request);
     const auto headers = header_lines();
     const auto deadline = std::chrono::steady_clock::now() + hooks_.limits.request;
@@ -252,7 +263,7 @@ std::string chat_client::complete(const chat_request& request, const std::string
             if (trimmed(answer.content).empty()) {
                 throw run_error(redacted(answer_failure_line(context, reply.status, "the service returned an empty answer")));
             }
-            return answer.content;
+            return answer;
         }
 
         const service_error error = parse_service_error(reply.body);

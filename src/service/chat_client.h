@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_answer.h"
 #include "http_transport.h"
 #include "request_observer.h"
 #include "service_settings.h"
@@ -32,19 +33,23 @@ struct chat_request {
     bool send_temperature = true;
 };
 
-// What a run cost, summed over every answered request.
+// What a run cost, summed over every answered request. `reused` counts the
+// answers taken from an earlier run instead of being asked for again; their
+// tokens are not counted.
 struct chat_totals {
     long requests = 0;
     long prompt_tokens = 0;
     long completion_tokens = 0;
     bool usage_seen = false;
+    long reused = 0;
 };
 
 // What was spent between two readings of a client's totals.
 chat_totals operator-(const chat_totals& after, const chat_totals& before);
 
 // "4 requests, 5265 prompt tokens, 1327 completion tokens", "1 request, 1
-// prompt token, ..." (tokens only when the answers carried usage).
+// prompt token, ..." (tokens only when the answers carried usage); with
+// reused answers "1 request sent, 20 answers reused, ...".
 std::string describe_totals(const chat_totals& totals);
 
 // Seams for tests: time bounds, the wait before a retry, the random factor.
@@ -88,6 +93,13 @@ public:
     // Only requests that went out are counted in totals().
     std::string complete(const chat_request& request, const std::string& operation,
                          const request_observer& observer, const std::atomic<bool>* cancelled = nullptr);
+
+    // The same, with the answer's usage figures.
+    chat_answer answer(const chat_request& request, const std::string& operation,
+                       const request_observer& observer, const std::atomic<bool>* cancelled = nullptr);
+
+    // Counts an answer taken from an earlier run in the totals.
+    void count_reused();
 
     chat_totals totals() const;
 

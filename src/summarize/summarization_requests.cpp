@@ -34,19 +34,33 @@ chat_request final_request(const service_settings& settings, std::string_view te
     return make_request(settings.final_model, prompts.system, prompts.final, text, final_max_tokens);
 }
 
+std::string summarize_chunk(run_requests& requests, const std::string& chunk_text, const run_observer& observer,
+                            const std::string& operation, const std::atomic<bool>* cancelled,
+                            const prompt_set& prompts) {
+    const chat_request request = chunk_request(requests.settings(), chunk_text, prompts);
+    notify(observer.trace, std::to_string(count_code_points(chunk_text)));
+    return requests.summary(request, operation, observer, cancelled);
+}
+
+std::string summarize_final(run_requests& requests, const std::string& concatenated_summaries,
+                            const run_observer& observer, const std::atomic<bool>* cancelled,
+                            const prompt_set& prompts) {
+    return requests.essay(final_request(requests.settings(), concatenated_summaries, prompts), "final essay",
+                          observer, cancelled);
+}
+
 std::string summarize_chunk(chat_client& client, const std::string& chunk_text, const run_observer& observer,
                             const std::string& operation, const std::atomic<bool>* cancelled,
                             const prompt_set& prompts) {
-    const chat_request request = chunk_request(client.settings(), chunk_text, prompts);
-    notify(observer.trace, std::to_string(count_code_points(chunk_text)));
-    return client.complete(request, operation, observer, cancelled);
+    run_requests requests(client);
+    return summarize_chunk(requests, chunk_text, observer, operation, cancelled, prompts);
 }
 
 std::string summarize_final(chat_client& client, const std::string& concatenated_summaries,
                             const run_observer& observer, const std::atomic<bool>* cancelled,
                             const prompt_set& prompts) {
-    return client.complete(final_request(client.settings(), concatenated_summaries, prompts), "final essay",
-                           observer, cancelled);
+    run_requests requests(client);
+    return summarize_final(requests, concatenated_summaries, observer, cancelled, prompts);
 }
 
 }  // namespace velloquin

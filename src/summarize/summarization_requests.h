@@ -10,6 +10,7 @@
 #include "chat_client.h"
 #include "prompt_set.h"
 #include "run_observer.h"
+#include "run_requests.h"
 
 namespace velloquin {
 
@@ -19,7 +20,17 @@ chat_request final_request(const service_settings& settings, std::string_view te
                            const prompt_set& prompts = built_in_prompts());
 
 // Emits the character-count line through observer.trace, then sends the chunk
-// prompt. `operation` names the request in errors ("chunk 2 of 5", "condensing").
+// prompt (or takes its stored answer). `operation` names the request in
+// errors ("chunk 2 of 5", "condensing").
+std::string summarize_chunk(run_requests& requests, const std::string& chunk_text, const run_observer& observer,
+                            const std::string& operation, const std::atomic<bool>* cancelled = nullptr,
+                            const prompt_set& prompts = built_in_prompts());
+
+std::string summarize_final(run_requests& requests, const std::string& concatenated_summaries,
+                            const run_observer& observer, const std::atomic<bool>* cancelled = nullptr,
+                            const prompt_set& prompts = built_in_prompts());
+
+// The same straight through a client, with no store.
 std::string summarize_chunk(chat_client& client, const std::string& chunk_text, const run_observer& observer,
                             const std::string& operation, const std::atomic<bool>* cancelled = nullptr,
                             const prompt_set& prompts = built_in_prompts());

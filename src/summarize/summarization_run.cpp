@@ -41,36 +41,48 @@ void stop_if_cancelled(const run_options& options) {
 // one request at a time.
 class chunk_summaries {
 public:
-    chunk_summaries(chat_client& client, const std::vector<std::string>& chunks, const run_observer& observer,
+    chunk_summaries(run_requests& requests, const std::vector<std::string>& chunks, const run_observer& observer,
                     const std::atomic<bool>* cancelled, const prompt_set& prompts)
-        : client_(client), observer_(observer), cancelled_(cancelled), prompts_(prompts) {
-        const auto width = static_cast<std::size_t>(client.settings().concurrent_requests);
+        : requests_(requests), observer_(observer), cancelled_(cancelled), prompts_(prompts) {
+        const auto width = static_cast<std::size_t>(requests.settings().concurrent_requests);
         if (width <= 1 || chunks.size() <= 1) return;
         prefetch_ = std::make_unique<chunk_prefetcher>(
             chunks.size(), width,
-            [&client, &chunks, &observer, &prompts](std::size_t index, const std::atomic<bool>& in_flight_cancelled) {
-                return client.complete(chunk_request(client.settings(), clean_text(chunks[index]), prompts),
-                                       summary_step::chunk(index, chunks.size()).name(), observer,
-                                       &in_flight_cancelled);
+            [&requests, &chunks, &observer, &prompts](std::size_t index, const std::atomic<bool>& in_flight_cancelled) {
+                return requests.summary(chunk_request(requests.settings(), clean_text(chunks[index]), prompts),
+                                        summary_step::chunk(index, chunks.size()).name(), observer,
+                                        &in_flight_cancelled);
             },
             cancelled);
     }
 
     std::string operator()(const std::string& text, const summary_step& step) {
         if (!prefetch_ || step.is_condensing()) {
-            return summarize_chunk(client_, text, observer_, step.name(), cancelled_, prompts_);
+            return summarize_chunk(requests_, text, observer_, step.name(), cancelled_, prompts_);
         }
         notify(observer_.trace, std::to_string(count_code_points(text)));
         return prefetch_->take(step.index);
     }
 
 private:
-    chat_client& client_;
+    run_requests& requests_;
     const run_observer& observer_;
     const std::atomic<bool>* cancelled_;
     const prompt_set& prompts_;
     std::unique_ptr<chunk_prefetcher> prefetch_;  // cancels what is in flight when the run ends
 };
+
+std::unique_ptr<run_record> begin_record(const std::string& input_path, const run_observer& observer,
+                                        const run_options& options) {
+    if (options.store == nullptr) return nullptr;
+    return options.store->begin_run(input_path, [&observer](const std::string& line) { notify(observer.notice, line); });
+}
+
+void report_reuse(const run_requests& requests, const run_observer& observer) {
+    if (requests.reused() == 0) return;
+    notify(observer.notice, "reused " + std::to_string(requests.reused()) + " of " +
+                                std::to_string(requests.summaries()) + " summaries");
+}
 
 // The pause before the final request, cut short by a cancel.
 void pause_before_final(const run_options& options) {
@@ -106,25 +118,33 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     check_request_ceiling(input_path, chunks.size(), client.settings(), options.max_words, options.max_requests,
                           options.max_requests_option);
 
+    const std::unique_ptr<run_record> record = begin_record(input_path, observer, options);
+    run_requests requests(client, record.get(), options.reuse_summaries);
+
     notify(observer.status, status_summarizing);
     std::string concatenated_summaries;
     {
-        chunk_summaries summaries(client, chunks, observer, options.cancelled, options.prompts);
+        chunk_summaries summaries(requests, chunks, observer, options.cancelled, options.prompts);
         concatenated_summaries = iterative_summarization(
             chunks, observer.progress,
             [&summaries](const std::string& text, const summary_step& step) { return summaries(text, step); },
             options.max_words);
     }
+    report_reuse(requests, observer);
 
-    pause_before_final(options);
+    // The pause spaces the final request from the chunk requests; a run that
+    // took every summary from the store has sent none.
+    if (requests.reused() == 0 || requests.reused() < requests.summaries()) pause_before_final(options);
+    stop_if_cancelled(options);
 
     notify(observer.status, status_finalizing);
     const std::string final_summary =
-        summarize_final(client, concatenated_summaries, observer, options.cancelled, options.prompts);
+        summarize_final(requests, concatenated_summaries, observer, options.cancelled, options.prompts);
     stop_if_cancelled(options);
 
     notify(observer.status, status_done);
     notify(observer.essay, final_summary);
+    if (record) record->record_essay({final_summary, client.settings().chunk_model, client.settings().final_model});
     if (sink != nullptr) sink->deliver(final_summary);
     return final_summary;
 }

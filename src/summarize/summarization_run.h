@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_store.h"
 #include "chat_client.h"
 #include "essay_sink.h"
 #include "request_ceiling_settings.h"
@@ -22,7 +23,9 @@ extern const char* const status_finalizing;   // "Status: Finalizing.  This may 
 extern const char* const status_done;         // "Status: Done!"
 
 struct run_options {
-    std::chrono::milliseconds final_pause{500};  // the pause before the final request
+    // The pause before the final request; none when every summary came from
+    // the store.
+    std::chrono::milliseconds final_pause{500};
     std::size_t max_words = 1400;
     // When given and it turns true, the run stops soon: the request in
     // flight is abandoned, a PDF reader is killed, nothing is delivered, and
@@ -38,6 +41,12 @@ struct run_options {
     std::string max_requests_option;
     // The texts of every request; its notice, if any, is said before the run.
     prompt_set prompts = built_in_prompts();
+    // When given, every answer and the essay are recorded there, and (with
+    // reuse_summaries) a chunk summary or condensing step it already holds is
+    // taken from it instead of being sent again. The run reports "reused N
+    // of M summaries" through observer.notice when it took any.
+    answer_store* store = nullptr;
+    bool reuse_summaries = true;
 };
 
 // Runs the pipeline on `input_path` and returns the essay; hands it to

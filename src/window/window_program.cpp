@@ -10,7 +10,9 @@
 #include "essay_settings.h"
 #include "file_selection.h"
 #include "graphical_session.h"
+#include "history_dialog.h"
 #include "ini_reader.h"
+#include "journal_settings.h"
 #include "logo_image.h"
 #include "main_window.h"
 #include "service_settings.h"
@@ -30,6 +32,11 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
         inputs.client = std::make_unique<chat_client>(read_service_settings(ini, locations.config_path));
         inputs.max_requests = read_request_ceiling_settings(ini, locations.config_path).max_requests;
         inputs.essay = read_essay_settings(ini, locations.config_path);
+        const journal_settings journaling = read_journal_settings(ini, locations.config_path);
+        const std::string journal_path =
+            chosen_journal_path(journaling, default_journal_path(current_journal_facts()));
+        if (!journal_path.empty()) inputs.run_journal = std::make_unique<journal>(journal_path);
+        inputs.reuse_summaries = journaling.reuse_summaries;
         inputs.logo = load_logo_image(locations.logo_path);
         return inputs;
     } catch (const std::exception& e) {  // ini_error, config_error, logo_error, run_error
@@ -57,8 +64,12 @@ int run_window_program(int& argc, char** argv) {
     const std::unique_ptr<main_window> window = build_main_window(QPixmap::fromImage(inputs->logo));
     run_options options;
     options.max_requests = inputs->max_requests;
+    // The journal: the runs' store, and Ctrl+H for the essays it keeps.
+    options.store = inputs->run_journal.get();
+    options.reuse_summaries = inputs->reuse_summaries;
     run_context context{*inputs->client, console, options, inputs->essay};
     connect_window_commands(*window, platform_file_dialog(), context);
+    if (inputs->run_journal) connect_history(*window, *inputs->run_journal, console);
     window->root->show();
     // Take the keyboard at start, also on a display without a window manager.
     window->root->activateWindow();

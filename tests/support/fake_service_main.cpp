@@ -5,8 +5,13 @@
 // about 120 words that names the first words of the text it was given.
 // GET .../models answers with a short list of models.
 //
-//   velloquin-fake-service [--port N] [--delay-ms N]
+//   velloquin-fake-service [--port N] [--delay-ms N] [--fail-first-final]
+//
+// --fail-first-final refuses the first final-essay request with a 429 the
+// client does not retry (an exhausted quota): a run that fails at its last
+// step, and a run after it that can finish.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -36,11 +41,12 @@ const std::vector<std::string> offered_models = {"gpt-4o", "gpt-4o-mini", "gpt-4
 struct options {
     int port = 0;
     int delay_ms = 0;
+    bool fail_first_final = false;
 };
 
 void usage_and_exit(int status) {
     (status == 0 ? std::cout : std::cerr)
-        << "usage: velloquin-fake-service [--port N] [--delay-ms N]\n";
+        << "usage: velloquin-fake-service [--port N] [--delay-ms N] [--fail-first-final]\n";
     std::exit(status);
 }
 
@@ -60,6 +66,8 @@ options parse_options(int argc, char** argv) {
             parsed.port = number_argument(argc, argv, i);
         } else if (arg == "--delay-ms") {
             parsed.delay_ms = number_argument(argc, argv, i);
+        } else if (arg == "--fail-first-final") {
+            parsed.fail_first_final = true;
         } else if (arg == "--help" || arg == "-h") {
             usage_and_exit(0);
         } else {
@@ -142,7 +150,7 @@ std::string final_essay(std::string_view input) {
            "honest about the questions that remain open.";
 }
 
-fake_reply answer(const recorded_request& request, int delay_ms) {
+fake_reply answer(const recorded_request& request, const options& parsed, std::atomic<bool>& final_failed) {
     nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
     if (body.is_discarded() || !body.contains("messages") || !body["messages"].is_array() ||
         body["messages"].empty() || !body["messages"].back().value("content", nlohmann::json()).is_string())
@@ -150,10 +158,13 @@ fake_reply answer(const recorded_request& request, int delay_ms) {
                            "invalid_request_error");
     const std::string user = body["messages"].back()["content"].get<std::string>();
     const bool is_final = std::string_view(user).substr(0, final_lead_start.size()) == final_lead_start;
+    if (is_final && parsed.fail_first_final && !final_failed.exchange(true)) {
+        return error_reply(429, "You exceeded your current quota.", "insufficient_quota", "insufficient_quota");
+    }
     const std::string content = is_final ? final_essay(prompt_input(user)) : chunk_summary(prompt_input(user));
     fake_reply reply = completion_reply(content, static_cast<int>(user.size() / 4),
                                         static_cast<int>(content.size() / 4));
-    reply.delay = std::chrono::milliseconds(delay_ms);
+    reply.delay = std::chrono::milliseconds(parsed.delay_ms);
     return reply;
 }
 
@@ -161,6 +172,7 @@ fake_reply answer(const recorded_request& request, int delay_ms) {
 
 int main(int argc, char** argv) {
     const options parsed = parse_options(argc, argv);
+    std::atomic<bool> final_failed{false};
     try {
         velloquin::testing::fake_service service(
             [&](const recorded_request& request, std::size_t) {
@@ -174,7 +186,7 @@ int main(int argc, char** argv) {
                 if (request.method != "POST" || !chat)
                     return error_reply(404, "Unknown request URL: " + request.method + " " + request.path,
                                        "invalid_request_error", "unknown_url");
-                return answer(request, parsed.delay_ms);
+                return answer(request, parsed, final_failed);
             },
             parsed.port, /*keep_records=*/false);
         std::cout << "listening on " << service.base_url() << std::endl;

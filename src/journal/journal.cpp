@@ -1,0 +1,76 @@
+#include "journal.h"
+
+#include <array>
+#include <ctime>
+#include <filesystem>
+
+#include "journal_record.h"
+#include "sha256.h"
+#include "text_helpers.h"
+
+namespace velloquin {
+
+std::string local_date_time(std::int64_t milliseconds) {
+    const auto seconds = static_cast<std::time_t>(milliseconds / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    std::array<char, 32> text{};
+    const std::size_t size = std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M", &local);
+    return {text.data(), size};
+}
+
+std::string journal_warning(const std::string& path, const std::string& reason) {
+    return "warning: journal " + in_quotes(path) + ": " + reason + "; going on without it";
+}
+
+journal::journal(std::string path, journal_options options) : path_(std::move(path)), options_(std::move(options)) {}
+
+std::unique_ptr<run_record> journal::begin_run(const std::string& paper_path,
+                                               std::function<void(const std::string&)> notice) {
+    try {
+        std::string paper_hash;
+        try {
+            paper_hash = hex_text(sha256_of_file(paper_path));
+        } catch (const std::runtime_error& error) {
+            throw journal_error("cannot read the paper " + in_quotes(paper_path) + ": " + error.what());
+        }
+        const paper_identity paper{std::filesystem::path(paper_path).filename().string(), std::move(paper_hash)};
+        return std::make_unique<journal_record>(open_journal_file(path_, options_), path_, options_, paper, notice);
+    } catch (const journal_error& error) {
+        if (notice) notice(journal_warning(path_, error.what()));
+        return nullptr;
+    }
+}
+
+std::vector<essay_entry> journal::essays() const {
+    const std::unique_ptr<sqlite_database> database = open_existing_journal_file(path_, options_);
+    std::vector<essay_entry> entries;
+    if (!database) return entries;
+    try {
+        sqlite_statement list(*database,
+                              "SELECT id, finished_at, paper_name, chunk_model, final_model, words"
+                              " FROM essays ORDER BY finished_at DESC, id DESC");
+        while (list.step()) {
+            entries.push_back({list.number(0), list.number(1), list.text(2), list.text(3), list.text(4),
+                               list.number(5)});
+        }
+    } catch (const sqlite_error& error) {
+        throw journal_error(journal_failure_reason(error, options_));
+    }
+    return entries;
+}
+
+std::optional<std::string> journal::essay(std::int64_t id) const {
+    const std::unique_ptr<sqlite_database> database = open_existing_journal_file(path_, options_);
+    if (!database) return std::nullopt;
+    try {
+        sqlite_statement find(*database, "SELECT essay FROM essays WHERE id = ?");
+        find.bind(1, id);
+        if (!find.step()) return std::nullopt;
+        return find.text(0);
+    } catch (const sqlite_error& error) {
+        throw journal_error(journal_failure_reason(error, options_));
+    }
+}
+
+}  // namespace velloquin

@@ -1,0 +1,93 @@
+#include "journal_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "journal_schema.h"
+#include "text_helpers.h"
+
+namespace velloquin {
+
+namespace {
+
+// Creates each missing folder on the way to `folder` with mode 0700.
+void make_private_folders(const std::filesystem::path& folder) {
+    if (folder.empty()) return;
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return;
+    make_private_folders(folder.parent_path());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw journal_error("cannot create the folder " + in_quotes(folder.string()) + ": " + std::strerror(errno));
+    }
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw journal_error("cannot create the folder " + in_quotes(folder.string()) + ": " +
+                            std::strerror(ENOTDIR));
+    }
+}
+
+// An empty file is an empty database; creating it here gives it mode 0600,
+// which SQLite's own files beside it (-wal, -shm) then take over.
+void make_private_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != EEXIST) {
+        throw journal_error(std::string("cannot create the file: ") + std::strerror(errno));
+    }
+}
+
+std::unique_ptr<sqlite_database> connect(const std::string& path, const journal_options& options) {
+    try {
+        auto database = std::make_unique<sqlite_database>(path);
+        database->set_busy_timeout(options.busy_timeout);
+        if (options.prepare_connection) options.prepare_connection(*database);
+        // In WAL mode with synchronous = NORMAL a commit survives the
+        // program's crash; only a power loss can take the last few. The log
+        // is synced when it is copied into the file, every thousand pages or
+        // so, not at each commit or close.
+        database->run("PRAGMA synchronous = NORMAL");
+        database->run("PRAGMA journal_mode = WAL");
+        database->skip_checkpoint_on_close();
+        switch (inspect_journal_file(*database)) {
+            case journal_file_state::current: break;
+            case journal_file_state::empty:
+            case journal_file_state::older: migrate_journal(*database); break;
+            case journal_file_state::newer:
+                throw journal_error("its schema version " +
+                                    std::to_string(query_number(*database, "PRAGMA user_version")) +
+                                    " is newer than this program's (" + std::to_string(journal_schema_version) + ")");
+            case journal_file_state::foreign: throw journal_error("the file is not a VelloQuin journal");
+        }
+        return database;
+    } catch (const sqlite_error& error) {
+        throw journal_error(journal_failure_reason(error, options));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<sqlite_database> open_journal_file(const std::string& path, const journal_options& options) {
+    make_private_folders(std::filesystem::path(path).parent_path());
+    make_private_file(path);
+    return connect(path, options);
+}
+
+std::unique_ptr<sqlite_database> open_existing_journal_file(const std::string& path, const journal_options& options) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return nullptr;
+    return connect(path, options);
+}
+
+std::string journal_failure_reason(const sqlite_error& error, const journal_options& options) {
+    if (error.code == SQLITE_BUSY || error.code == SQLITE_LOCKED) {
+        return std::string(error.what()) + " (waited " + seconds_text(options.busy_timeout) + ")";
+    }
+    return error.what();
+}
+
+}  // namespace velloquin

@@ -1,0 +1,286 @@
+// The journal on its own: what it keeps, where, with which modes, how it
+// reads back, how a version 1 file is brought up, and that every fault turns
+// into one warning while the run goes on.
+
+#include "journal.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "journal_record.h"
+#include "journal_schema.h"
+#include "journal_test_support.h"
+#include "sha256.h"
+#include "test_paths.h"
+
+namespace velloquin {
+namespace {
+
+using namespace velloquin::testing;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::SizeIs;
+
+const std::string url = "http://127.0.0.1:9/v1/chat/completions";
+
+answered_request answer_for(const std::string& body, const std::string& content) {
+    return {url, body, "gpt-3.5-turbo", content, chat_usage{120, 40, true}};
+}
+
+unsigned mode_of(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777u) : 0u;
+}
+
+class Journal : public ::testing::Test {
+protected:
+    Journal() { write_whole_file(paper, "%PDF-1.4 the paper's bytes"); }
+
+    std::unique_ptr<run_record> begin(journal& j) { return j.begin_run(paper, notices.callback()); }
+
+    scratch_folder folder{"journal"};
+    std::string paper = folder.file("paper.pdf");
+    std::string path = folder.file("data/VelloQuin/journal.sqlite3");
+    notice_lines notices;
+};
+
+TEST_F(Journal, AnAnswerRecordedInOneRunIsFoundByTheNextForTheSameAddressAndBodyOnly) {
+    {
+        journal j(path);
+        const auto record = begin(j);
+        ASSERT_TRUE(record) << ::testing::PrintToString(notices.lines());
+        EXPECT_FALSE(record->stored_answer(url, "{\"body\":1}"));
+        record->record_answer(answer_for("{\"body\":1}", "first summary"));
+        record->record_answer(answer_for("{\"body\":2}", "second summary"));
+    }
+    journal again(path);
+    const auto record = begin(again);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->stored_answer(url, "{\"body\":1}"), "first summary");
+    EXPECT_EQ(record->stored_answer(url, "{\"body\":2}"), "second summary");
+    EXPECT_FALSE(record->stored_answer("http://127.0.0.1:10/v1/chat/completions", "{\"body\":1}"));
+    EXPECT_FALSE(record->stored_answer(url, "{\"body\":1} "));
+    EXPECT_THAT(notices.lines(), SizeIs(0));
+
+    // What each record holds beside the answer.
+    sqlite_database database(path);
+    sqlite_statement row(database,
+                         "SELECT key, model, body, prompt_tokens, completion_tokens, paper_name, paper_sha256, run_id,"
+                         " answered_at FROM requests ORDER BY id LIMIT 1");
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), sha256(url + "\n{\"body\":1}"));
+    EXPECT_EQ(row.text(1), "gpt-3.5-turbo");
+    EXPECT_EQ(row.text(2), "{\"body\":1}");
+    EXPECT_EQ(row.number(3), 120);
+    EXPECT_EQ(row.number(4), 40);
+    EXPECT_EQ(row.text(5), "paper.pdf");
+    EXPECT_EQ(row.text(6), hex_text(sha256("%PDF-1.4 the paper's bytes")));
+    EXPECT_GT(row.number(7), 0);
+    EXPECT_GT(row.number(8), 1'700'000'000'000);
+}
+
+TEST_F(Journal, ItsFoldersAreCreatedPrivateAndItsFilesReadableByTheOwnerAlone) {
+    journal j(path);
+    const auto record = begin(j);
+    ASSERT_TRUE(record);
+    record->record_answer(answer_for("{}", "a summary"));
+    EXPECT_EQ(mode_of(folder.file("data")), 0700u);
+    EXPECT_EQ(mode_of(folder.file("data/VelloQuin")), 0700u);
+    EXPECT_EQ(mode_of(path), 0600u);
+    EXPECT_EQ(mode_of(path + "-wal"), 0600u);
+    EXPECT_EQ(number_in(path, "PRAGMA user_version"), journal_schema_version);
+    sqlite_database database(path);
+    sqlite_statement mode(database, "PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.text(0), "wal");
+}
+
+TEST_F(Journal, EssaysAreListedNewestFirstAndReadBackById) {
+    journal j(path);
+    EXPECT_THAT(j.essays(), SizeIs(0)) << "no file yet: no essays, and no file made";
+    EXPECT_FALSE(std::filesystem::exists(path));
+    for (const char* text : {"One two three.", "Four five."}) {
+        const auto record = begin(j);
+        ASSERT_TRUE(record);
+        record->record_essay({text, "gpt-3.5-turbo", "gpt-4"});
+    }
+    const std::vector<essay_entry> essays = j.essays();
+    ASSERT_THAT(essays, SizeIs(2));
+    EXPECT_GT(essays[0].id, essays[1].id);
+    EXPECT_EQ(essays[0].words, 2);
+    EXPECT_EQ(essays[1].words, 3);
+    EXPECT_EQ(essays[0].paper_name, "paper.pdf");
+    EXPECT_EQ(essays[0].chunk_model, "gpt-3.5-turbo");
+    EXPECT_EQ(essays[0].final_model, "gpt-4");
+    EXPECT_EQ(j.essay(essays[1].id), "One two three.");
+    EXPECT_FALSE(j.essay(essays[0].id + 100));
+}
+
+TEST_F(Journal, AVersionOneFileIsBroughtUpAndKeepsItsAnswers) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    write_whole_file(path, "");
+    {
+        sqlite_database database(path);
+        migrate_journal(database, 1);
+        sqlite_statement run(database, "INSERT INTO runs (started_at, paper_name, paper_sha256) VALUES (1, 'p', 'h')");
+        run.step();
+        sqlite_statement answer(database,
+                                "INSERT INTO requests (key, run_id, answered_at, model, body, content, paper_name,"
+                                " paper_sha256) VALUES (?, 1, 1, 'm', 'old body', 'old summary', 'p', 'h')");
+        answer.bind_blob(1, request_key(url, "old body"));
+        answer.step();
+    }
+    ASSERT_EQ(number_in(path, "PRAGMA user_version"), 1);
+
+    journal j(path);
+    const auto record = begin(j);
+    ASSERT_TRUE(record) << ::testing::PrintToString(notices.lines());
+    EXPECT_EQ(record->stored_answer(url, "old body"), "old summary");
+    record->record_essay({"The essay.", "a", "b"});
+    EXPECT_EQ(number_in(path, "PRAGMA user_version"), journal_schema_version);
+    EXPECT_THAT(j.essays(), SizeIs(1));
+}
+
+// Each way the journal can be unusable: one warning naming the file and the
+// reason, then nothing more, and the caller never sees an exception.
+struct fault_case {
+    const char* name;
+    // Makes the fault; returns the journal file to use.
+    std::function<std::string(const scratch_folder&)> make;
+    const char* reason;
+    // Where the fault shows: at the start of the run, or at a later write.
+    bool at_start = true;
+    std::function<void(sqlite_database&)> prepare = {};
+};
+
+std::string make_journal_file(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    write_whole_file(path, "");
+    sqlite_database database(path);
+    migrate_journal(database);
+    return path;
+}
+
+const fault_case fault_cases[] = {
+    {"FolderCannotBeCreated",
+     [](const scratch_folder& f) {
+         write_whole_file(f.file("plain-file"), "x");
+         return f.file("plain-file/VelloQuin/journal.sqlite3");
+     },
+     "cannot create the folder"},
+    {"PathIsAFolder",
+     [](const scratch_folder& f) {
+         std::filesystem::create_directories(f.file("a-folder"));
+         return f.file("a-folder");
+     },
+     "unable to open database file"},
+    {"NotADatabase",
+     [](const scratch_folder& f) {
+         write_whole_file(f.file("notes.sqlite3"), std::string(4096, 'x'));
+         return f.file("notes.sqlite3");
+     },
+     "file is not a database"},
+    {"AnotherProgramsDatabase",
+     [](const scratch_folder& f) {
+         write_whole_file(f.file("other.sqlite3"), "");
+         sqlite_database other(f.file("other.sqlite3"));
+         other.run("CREATE TABLE contacts (name TEXT)");
+         return f.file("other.sqlite3");
+     },
+     "not a VelloQuin journal"},
+    {"NewerSchema",
+     [](const scratch_folder& f) {
+         const std::string path = make_journal_file(f.file("newer.sqlite3"));
+         sqlite_database database(path);
+         database.run("PRAGMA user_version = 3");
+         return path;
+     },
+     "schema version 3 is newer than this program's (2)"},
+    {"Corrupt",
+     [](const scratch_folder& f) {
+         const std::string path = make_journal_file(f.file("corrupt.sqlite3"));
+         {
+             sqlite_database database(path);
+             database.run("PRAGMA wal_checkpoint(TRUNCATE)");
+             database.run("PRAGMA journal_mode = DELETE");
+         }
+         std::string bytes = read_whole_file(path);
+         bytes.replace(4096, 4096, std::string(4096, '\x5a'));  // the second page: a table's root
+         write_whole_file(path, bytes);
+         return path;
+     },
+     "malformed"},
+    {"DiskFullMidRun",
+     [](const scratch_folder& f) { return f.file("full/journal.sqlite3"); },
+     "database or disk is full", false,
+     [](sqlite_database& database) { database.run("PRAGMA max_page_count = 12"); }},
+};
+
+class JournalFault : public ::testing::TestWithParam<fault_case> {};
+
+TEST_P(JournalFault, WarnsOnceNamingTheFileAndReasonAndGoesQuiet) {
+    const fault_case& c = GetParam();
+    scratch_folder folder("journal-fault");
+    const std::string paper = folder.file("paper.pdf");
+    write_whole_file(paper, "%PDF-1.4");
+    const std::string path = c.make(folder);
+    journal_options options;
+    options.prepare_connection = c.prepare;
+    journal j(path, options);
+    notice_lines notices;
+
+    const auto record = j.begin_run(paper, notices.callback());
+    if (c.at_start) {
+        EXPECT_FALSE(record);
+    } else {
+        ASSERT_TRUE(record) << ::testing::PrintToString(notices.lines());
+        const std::string big(3000, 's');
+        for (int i = 0; i < 40; ++i) {
+            record->record_answer(answer_for("body " + std::to_string(i) + big, big));
+            EXPECT_FALSE(record->stored_answer(url, "never recorded"));
+        }
+        record->record_essay({"The essay.", "a", "b"});
+    }
+    const std::vector<std::string> lines = notices.lines();
+    ASSERT_THAT(lines, SizeIs(1));
+    EXPECT_THAT(lines[0], ::testing::StartsWith("warning: journal \"" + path + "\": "));
+    EXPECT_THAT(lines[0], HasSubstr(c.reason));
+    EXPECT_THAT(lines[0], ::testing::EndsWith("; going on without it"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalFault, ::testing::ValuesIn(fault_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Journal, LockedBeyondTheTimeoutIsAFaultLikeAnyOther) {
+    {
+        journal first(path);
+        ASSERT_TRUE(begin(first));
+    }
+    sqlite_database holder(path);
+    holder.run("BEGIN IMMEDIATE");
+    holder.run("INSERT INTO runs (started_at, paper_name, paper_sha256) VALUES (1, 'other', 'h')");
+
+    journal_options options;
+    options.busy_timeout = 200ms;
+    journal j(path, options);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(begin(j));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
+    ASSERT_THAT(notices.lines(), SizeIs(1));
+    EXPECT_THAT(notices.lines()[0], HasSubstr("database is locked (waited 200 ms)"));
+    holder.run("ROLLBACK");
+}
+
+TEST_F(Journal, TheHistoryReportsAFaultAsAnError) {
+    write_whole_file(folder.file("not-a-journal"), std::string(4096, 'x'));
+    const journal j(folder.file("not-a-journal"));
+    EXPECT_THROW(j.essays(), journal_error);
+    EXPECT_THROW(j.essay(1), journal_error);
+}
+
+}  // namespace
+}  // namespace velloquin
