@@ -9,6 +9,7 @@
 #include "cli_dry_run.h"
 #include "cli_options.h"
 #include "ini_reader.h"
+#include "ocr_settings.h"
 #include "run_error.h"
 #include "program_locations.h"
 #include "progress_display.h"
@@ -31,6 +32,7 @@ std::string error_line(const std::string& what) {
 struct cli_settings {
     service_settings service;
     request_ceiling_settings ceiling;
+    ocr_settings ocr;
 };
 
 // Where the configuration is read from, announced on standard error.
@@ -46,7 +48,8 @@ std::string announce_config_path(const cli_options& options, const std::string& 
 // Reads the configuration; config_error and ini_error pass to the caller.
 cli_settings load_settings(const cli_options& options, const std::string& config_path) {
     const ini_document ini = read_ini_file(config_path);
-    cli_settings settings{read_service_settings(ini, config_path), read_request_ceiling_settings(ini, config_path)};
+    cli_settings settings{read_service_settings(ini, config_path), read_request_ceiling_settings(ini, config_path),
+                          read_ocr_settings(ini, config_path)};
     if (options.max_requests != 0) settings.ceiling.max_requests = options.max_requests;
     return settings;
 }
@@ -128,6 +131,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         run.pdf_reader_command = environment.pdf_reader_command;
         run.max_requests = settings.ceiling.max_requests;
         run.max_requests_option = "--max-requests";
+        run.ocr = settings.ocr;
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
         run_summarization(options.paper_path, sink.get(), client, observer, run);

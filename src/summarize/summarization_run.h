@@ -9,6 +9,7 @@
 
 #include "chat_client.h"
 #include "essay_sink.h"
+#include "ocr_settings.h"
 #include "request_ceiling_settings.h"
 #include "run_observer.h"
 
@@ -19,6 +20,10 @@ extern const char* const status_preparing;    // "Status: Preparing text..."
 extern const char* const status_summarizing;  // "Status: Summarizing..."
 extern const char* const status_finalizing;   // "Status: Finalizing.  This may take just a moment..."
 extern const char* const status_done;         // "Status: Done!"
+
+// "Status: Reading page 3 of 12 (OCR)...": the status while OCR reads the
+// pages without a text layer, `page` the one being read.
+std::string ocr_status(int page, int pages);
 
 struct run_options {
     std::chrono::milliseconds final_pause{500};  // the pause before the final request
@@ -35,6 +40,8 @@ struct run_options {
     // ("--max-requests") beside the config key when the front end has one.
     std::size_t max_requests = default_max_requests;
     std::string max_requests_option;
+    // Pages without a text layer are read by OCR (config keys ocr, ocr_languages).
+    ocr_settings ocr;
 };
 
 // Runs the pipeline on `input_path` and returns the essay; hands it to

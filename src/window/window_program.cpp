@@ -28,6 +28,7 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
         const ini_document ini = read_ini_file(locations.config_path);
         inputs.client = std::make_unique<chat_client>(read_service_settings(ini, locations.config_path));
         inputs.max_requests = read_request_ceiling_settings(ini, locations.config_path).max_requests;
+        inputs.ocr = read_ocr_settings(ini, locations.config_path);
         inputs.logo = load_logo_image(locations.logo_path);
         return inputs;
     } catch (const std::exception& e) {  // ini_error, config_error, logo_error, run_error
@@ -55,6 +56,7 @@ int run_window_program(int& argc, char** argv) {
     const std::unique_ptr<main_window> window = build_main_window(QPixmap::fromImage(inputs->logo));
     run_options options;
     options.max_requests = inputs->max_requests;
+    options.ocr = inputs->ocr;
     run_context context{*inputs->client, console, options};
     connect_window_commands(*window, platform_file_dialog(), context);
     window->root->show();
