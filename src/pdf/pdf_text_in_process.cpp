@@ -24,9 +24,10 @@ namespace {
 // line the user sees comes from our own error instead.
 void ignore_poppler_message(const std::string& /*message*/, void* /*closure*/) {}
 
+// Several threads open documents at once: poppler's message function is set
+// before, in read_pdf_text_from_bytes.
 std::unique_ptr<poppler::document> open_document(std::string_view content,
                                                  const std::string& name) {
-    poppler::set_debug_error_function(ignore_poppler_message, nullptr);
     std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
         content.data(), static_cast<int>(content.size())));
     if (!document) {
@@ -115,6 +116,7 @@ pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const st
     check_looks_like_pdf(file_content, file_content.size(), name);
     if (!ocr.languages.empty()) check_ocr_languages(ocr.languages);
     pdf_text_result result;
+    poppler::set_debug_error_function(ignore_poppler_message, nullptr);
     try {
         const auto document = open_document(file_content, name);
         std::vector<std::string> texts = extract_pages(*document, file_content, name);

@@ -254,18 +254,22 @@ std::string chunk_text_of(const recorded_request& request) {
     return message.substr(start, message.rfind("\n\nSummary:") - start);
 }
 
-const std::string scanned_words =
-    "Shallow lakes opened earlier than deep ones in every year, by 6.4 days on average. The difference "
-    "between neighbouring lakes of the same depth was small.";
+// Two scanned pages around a page with a text layer.
+std::string write_scanned_paper(const scratch_folder& folder) {
+    const std::string pdf = folder.file("scanned.pdf");
+    write_whole_file(pdf, make_mixed_pdf({scan_of_text("Shallow lakes opened earlier than deep ones in every year, by "
+                                                       "6.4 days on average. The difference between neighbouring "
+                                                       "lakes of the same depth was small."),
+                                          "A page with a text layer.",
+                                          scan_of_text("Ice left the lakes nine days earlier.")}));
+    return pdf;
+}
 
 TEST_F(SummarizationRun, ScannedPagesAreReadByOcrWhileTheStatusLineCountsThem) {
     fake_service service(summaries_then("essay"));
-    const std::string pdf = folder.file("scanned.pdf");
-    write_whole_file(pdf, make_mixed_pdf({scan_of_text(scanned_words), "A page with a text layer.",
-                                          scan_of_text("Ice left the lakes nine days earlier.")}));
     chat_client client = client_for(service);
     recorder r;
-    testing::run_to_file(pdf, "", client, r.observer(), quick());
+    testing::run_to_file(write_scanned_paper(folder), "", client, r.observer(), quick());
     EXPECT_THAT(r.statuses, ElementsAre("Status: Extracting text from PDF...", "Status: Reading page 1 of 2 (OCR)...",
                                         "Status: Reading page 2 of 2 (OCR)...", "Status: Preparing text...",
                                         "Status: Summarizing...", "Status: Finalizing.  This may take just a moment...",
@@ -281,9 +285,7 @@ TEST_F(SummarizationRun, ScannedPagesAreReadByOcrWhileTheStatusLineCountsThem) {
 
 TEST_F(SummarizationRun, WithOcrOffScannedPagesAreMissedAsBefore) {
     fake_service service(summaries_then("essay"));
-    const std::string pdf = folder.file("scanned.pdf");
-    write_whole_file(pdf, make_mixed_pdf({scan_of_text(scanned_words), "A page with a text layer.",
-                                          scan_of_text("Ice left the lakes nine days earlier.")}));
+    const std::string pdf = write_scanned_paper(folder);
     chat_client client = client_for(service);
     recorder r;
     run_options options = quick();

@@ -136,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
                       chunk_case{2800, 1400, {1400, 1400}}, chunk_case{2801, 1400, {1400, 1400, 1}},
                       chunk_case{5, 1, {1, 1, 1, 1, 1}}, chunk_case{7, 3, {3, 3, 1}}));
 
+// `words` in groups of `max_words`, each joined by single spaces: the chunks
+// the word rule makes.
+std::vector<std::string> groups_of(const std::vector<std::string>& words, std::size_t max_words) {
+    std::vector<std::string> groups;
+    for (std::size_t first = 0; first < words.size(); first += max_words) {
+        std::string group;
+        for (std::size_t w = first; w < std::min(words.size(), first + max_words); ++w) {
+            group += (w == first ? "" : " ") + words[w];
+        }
+        groups.push_back(group);
+    }
+    return groups;
+}
+
 // Lone whitespace bytes between words of every length from 1 to 23, so that
 // cuts fall at every position of a 16-byte block and next to its edges.
 TEST(Chunking, CutsAnywhereInTextOfLoneSeparators) {
@@ -148,14 +162,7 @@ TEST(Chunking, CutsAnywhereInTextOfLoneSeparators) {
     }
     for (const std::size_t max_words : {1u, 2u, 3u, 7u, 16u, 299u, 300u, 1400u}) {
         SCOPED_TRACE(max_words);
-        std::vector<std::string> expected;
-        for (std::size_t first = 0; first < words.size(); first += max_words) {
-            std::string chunk;
-            for (std::size_t w = first; w < std::min(words.size(), first + max_words); ++w) {
-                chunk += (w == first ? "" : " ") + words[w];
-            }
-            expected.push_back(chunk);
-        }
+        const std::vector<std::string> expected = groups_of(words, max_words);
         EXPECT_EQ(split_text_into_chunks(text, max_words), expected);
         EXPECT_EQ(split_text_into_chunks(" " + text, max_words), expected);
     }
@@ -248,15 +255,7 @@ TEST(UnspacedChunking, ShortRunsInSpacedTextCountAsOneWordEach) {
     }
     for (const std::size_t max_words : {1400u, 7u, 1u}) {
         SCOPED_TRACE(max_words);
-        std::vector<std::string> expected;
-        for (std::size_t first = 0; first < words.size(); first += max_words) {
-            std::string chunk;
-            for (std::size_t w = first; w < std::min(words.size(), first + max_words); ++w) {
-                chunk += (w == first ? "" : " ") + words[w];
-            }
-            expected.push_back(chunk);
-        }
-        EXPECT_EQ(split_text_into_chunks(text, max_words), expected);
+        EXPECT_EQ(split_text_into_chunks(text, max_words), groups_of(words, max_words));
     }
 }
 
