@@ -164,7 +164,7 @@ void configure(CURL* curl, const std::string& url, const curl_slist* headers, co
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
     state.limits = &limits;
-    state.request_size = static_cast<curl_off_t>(body.size());
+    state.request_size = body != nullptr ? static_cast<curl_off_t>(body->size()) : 0;
     state.plain_http = lower_case(url.substr(0, 7)) == "http://";
     if (state.plain_http) {
         // The key would cross the proxy's network in clear text.
