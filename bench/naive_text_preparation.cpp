@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "unicode_tables.h"
+
 namespace velloquin::bench {
 namespace {
 
@@ -119,7 +121,12 @@ std::string naive_clean_text(std::string_view text) {
     std::string cleaned;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = decode_next(text, i);
-        if (printable.count(c) != 0) append_utf8(cleaned, c);
+        if (c >= 0xFB00 && c <= 0xFB06) {
+            static const char* const letters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+            cleaned += letters[c - 0xFB00];
+        } else if (c < 0x80 ? printable.count(c) != 0 : !is_dropped_by_cleaning(c)) {
+            append_utf8(cleaned, c);
+        }
     }
     return cleaned;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The baseline for the text benchmarks: words, chunks and cleaning done the
 // straightforward way, one decoded character at a time. Each code point is
-// looked up in a std::set of the 29 whitespace (or the 100 printable) code
-// points, and every word is built as a string of its own. Same results as
-// the program's functions on valid UTF-8.
+// looked up in a std::set of the 29 whitespace (or the 100 printable ASCII)
+// code points or the Unicode table of what cleaning drops, and every word is
+// built as a string of its own. Same results as the program's functions on
+// valid UTF-8 whose runs of scripts written without spaces are at most 3
+// characters long (the sample text's): the naive chunks count words only.
 
 #include <cstddef>
 #include <string>

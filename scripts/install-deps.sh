@@ -9,6 +9,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev libfontconfig-dev
   libpoppler-cpp-dev
+  libtesseract-dev tesseract-ocr-eng
   libcurl4-openssl-dev
   nlohmann-json3-dev
   libsqlite3-dev libssl-dev
@@ -19,7 +20,7 @@ packages=(
 )
 # Extras for screenshots, fuzzing and benchmarks: pass --all to get them too.
 extras=(xvfb xauth imagemagick clang libclang-rt-14-dev poppler-utils libbenchmark-dev qpdf
-  groff fonts-urw-base35 libgs10-common time libxcb-damage0-dev sqlite3)
+  groff fonts-urw-base35 libgs10-common time libxcb-damage0-dev sqlite3 tesseract-ocr)
 if [[ "${1:-}" == "--all" ]]; then packages+=("${extras[@]}"); fi
 
 missing=()

@@ -12,6 +12,7 @@
 #include "ini_reader.h"
 #include "journal.h"
 #include "journal_settings.h"
+#include "ocr_settings.h"
 #include "run_error.h"
 #include "program_locations.h"
 #include "progress_display.h"
@@ -38,6 +39,7 @@ struct cli_settings {
     request_ceiling_settings ceiling;
     prompt_set prompts;
     journal_settings journaling;
+    ocr_settings ocr;
 };
 
 // Where the configuration is read from, announced on standard error.
@@ -55,7 +57,7 @@ cli_settings load_settings(const cli_options& options, const std::string& config
     const ini_document ini = read_ini_file(config_path);
     cli_settings settings{read_service_settings(ini, config_path), read_request_ceiling_settings(ini, config_path),
                           load_prompt_set(essay_settings_for(ini, config_path, options)),
-                          read_journal_settings(ini, config_path)};
+                          read_journal_settings(ini, config_path), read_ocr_settings(ini, config_path)};
     if (options.max_requests != 0) settings.ceiling.max_requests = options.max_requests;
     return settings;
 }
@@ -189,6 +191,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         run.prompts = std::move(settings.prompts);
         run.store = run_journal.get();
         run.reuse_summaries = settings.journaling.reuse_summaries && !options.no_reuse;
+        run.ocr = settings.ocr;
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
         run_summarization(options.paper_path, sink.get(), client, observer, run);

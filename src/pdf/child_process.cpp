@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -121,7 +122,7 @@ pipe_ends make_pipe() {
 }
 
 read_outcome read_until_end(int fd, std::string& out, std::chrono::steady_clock::time_point deadline,
-                            std::size_t limit, const std::atomic<bool>* cancelled) {
+                            std::size_t limit, const std::atomic<bool>* cancelled, const read_watch& watch) {
     using namespace std::chrono;
     char buffer[1 << 16];
     const milliseconds::rep longest_poll = cancelled != nullptr ? 100 : 60'000;
@@ -140,21 +141,48 @@ read_outcome read_until_end(int fd, std::string& out, std::chrono::steady_clock:
         }
         if (got == 0) return read_outcome::complete;
         out.append(buffer, static_cast<std::size_t>(got));
+        if (watch) deadline = watch(out);
         if (out.size() > limit) return read_outcome::too_large;
     }
 }
 
-child_process::child_process(const std::vector<std::string>& argv, const spawn_streams& streams) {
+std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
+    std::vector<std::string> environment;
+    const auto name_of = [](std::string_view setting) { return setting.substr(0, setting.find('=') + 1); };
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view name = name_of(*variable);
+        const bool replaced = std::any_of(settings.begin(), settings.end(),
+                                          [&](const std::string& setting) { return name_of(setting) == name; });
+        if (!replaced) environment.emplace_back(*variable);
+    }
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return environment;
+}
+
+namespace {
+
+// argv or envp for posix_spawn: pointers into `strings`, ended by a null pointer.
+std::vector<char*> pointers_to(const std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (const std::string& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+child_process::child_process(const std::vector<std::string>& argv, const spawn_streams& streams,
+                             const std::vector<std::string>* environment) {
     if (argv.empty()) throw std::system_error(std::make_error_code(std::errc::invalid_argument), "no program");
-    std::vector<char*> arguments;
-    for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments = pointers_to(argv);
+    std::vector<char*> variables = environment != nullptr ? pointers_to(*environment) : std::vector<char*>();
 
     spawn_setup setup;
     reset_signals(setup.attributes());
     connect_streams(setup.actions(), streams);
     pid_t pid = -1;
-    check_spawn_call(::posix_spawn(&pid, arguments[0], setup.actions(), setup.attributes(), arguments.data(), environ),
+    check_spawn_call(::posix_spawn(&pid, arguments[0], setup.actions(), setup.attributes(), arguments.data(),
+                                   environment != nullptr ? variables.data() : environ),
                      "posix_spawn");
     pid_ = pid;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -40,23 +41,34 @@ pipe_ends make_pipe();
 
 enum class read_outcome { complete, timed_out, too_large, cancelled };
 
-// Appends what `fd` gives to `out` until its end, `deadline`, `out`
-// holding more than `limit` bytes, or `cancelled` turning true (looked at
-// every 100 ms). Throws std::system_error.
+// Called after every read with what has come so far (it may take from its
+// front); returns the deadline from then on.
+using read_watch = std::function<std::chrono::steady_clock::time_point(std::string& received)>;
+
+// Appends what `fd` gives to `out` until its end, `deadline` (moved by
+// `watch` when given), `out` holding more than `limit` bytes, or `cancelled`
+// turning true (looked at every 100 ms). Throws std::system_error.
 read_outcome read_until_end(int fd, std::string& out, std::chrono::steady_clock::time_point deadline,
-                            std::size_t limit, const std::atomic<bool>* cancelled = nullptr);
+                            std::size_t limit, const std::atomic<bool>* cancelled = nullptr,
+                            const read_watch& watch = {});
 
 struct spawn_streams {
     int output = -1;             // becomes the child's standard output
     bool keep_error = false;     // inherit standard error instead of /dev/null
 };
 
+// The caller's environment with `settings` ("NAME=value") put in, replacing
+// variables of the same names.
+std::vector<std::string> environment_with(const std::vector<std::string>& settings);
+
 class child_process {
 public:
     // Starts `argv[0]` (a path) with `argv`; standard input is /dev/null.
-    // The child gets default signal handlers and no blocked signals, and
-    // none of the caller's descriptors but `streams`. Throws std::system_error.
-    child_process(const std::vector<std::string>& argv, const spawn_streams& streams);
+    // The child gets default signal handlers and no blocked signals, none of
+    // the caller's descriptors but `streams`, and the caller's environment or
+    // `environment` when given. Throws std::system_error.
+    child_process(const std::vector<std::string>& argv, const spawn_streams& streams,
+                  const std::vector<std::string>* environment = nullptr);
     child_process(const child_process&) = delete;
     child_process& operator=(const child_process&) = delete;
     ~child_process() { kill_and_wait(); }

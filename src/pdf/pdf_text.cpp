@@ -18,7 +18,7 @@ pdf_text_result read_pdf_text(const std::string& file_path, const pdf_reader_set
         }
         command.push_back(helper);
     }
-    return read_pdf_text_in_child(file_path, command, settings.deadline, settings.cancelled);
+    return read_pdf_text_in_child(file_path, command, settings);
 }
 
 }  // namespace velloquin

@@ -3,16 +3,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ocr_settings.h"
 
 namespace velloquin {
 
 struct pdf_text_result {
     std::string text;                    // page texts in page order, joined by one space
     int page_count = 0;
-    int pages_without_text = 0;
+    int pages_without_text = 0;          // pages without a word, after OCR
+    int pages_read_by_ocr = 0;           // pages whose text came from OCR
 };
 
 // The program that reads a PDF in a process of its own, installed beside
@@ -30,6 +34,14 @@ struct pdf_reader_settings {
     std::chrono::milliseconds deadline = std::chrono::seconds(120);
     // When given and it turns true, the reader is killed and run_cancelled thrown.
     const std::atomic<bool>* cancelled = nullptr;
+    // Pages without a text layer are read by OCR when ocr.enabled.
+    ocr_settings ocr{};
+    // Once the reader knows how many pages OCR will read, the deadline grows
+    // by this much per page, to at most longest_deadline in all.
+    std::chrono::milliseconds ocr_time_per_page = std::chrono::seconds(15);
+    std::chrono::milliseconds longest_deadline = std::chrono::hours(1);
+    // Called as OCR goes on: `done` of `total` pages read (0 when it starts).
+    std::function<void(int done, int total)> ocr_progress{};
 };
 
 // Reads the PDF at `file_path` in a child process (see pdf_reader_settings).

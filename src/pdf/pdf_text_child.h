@@ -16,15 +16,20 @@ namespace velloquin {
 // is not there (a program of a library user).
 std::string pdf_text_helper_beside_program();
 
-// Runs `command` with `file_path` added as its last argument and turns its
-// answer into the result. Throws one run_error naming `file_path` when
-// the reader reports an error, is still busy at `deadline` (it is killed),
-// crashes, runs out of memory or cannot be started.
-// When `cancelled` turns true the reader is killed and reaped, and
-// run_cancelled is thrown.
+// The arguments after the reader's command: "--ocr=LANGUAGES" when OCR is
+// on, then the PDF's path.
+std::vector<std::string> pdf_reader_arguments(const std::string& file_path, const ocr_settings& ocr);
+
+// Runs `command` with pdf_reader_arguments added and turns its answer into
+// the result; the reader's progress reports go to settings.ocr_progress.
+// Throws one run_error naming `file_path` when the reader reports an error,
+// is still busy at the deadline (it is killed), crashes, runs out of memory
+// or cannot be started. The deadline is settings.deadline, grown by
+// settings.ocr_time_per_page for each page the reader says OCR will read.
+// When settings.cancelled turns true the reader is killed and reaped, and
+// run_cancelled is thrown. settings.helper_command is not looked at.
 pdf_text_result read_pdf_text_in_child(const std::string& file_path, const std::vector<std::string>& command,
-                                       std::chrono::milliseconds deadline,
-                                       const std::atomic<bool>* cancelled = nullptr);
+                                       const pdf_reader_settings& settings);
 
 // The one-line error for a reader that ended with wait status `status`
 // without a usable answer ("" when the status is a plain exit 0).

@@ -7,6 +7,8 @@ namespace velloquin {
 namespace {
 
 constexpr std::string_view frame_tag = "velloquin-pdf-text 1 ";
+// A progress frame's line is shorter: "velloquin-pdf-text 1 ocr 2147483647 2147483647 0".
+constexpr std::size_t longest_progress_frame = 64;
 
 std::string with_body(std::string head, std::string_view body) {
     head += ' ';
@@ -39,9 +41,14 @@ std::optional<Number> number_in(std::string_view field) {
 }  // namespace
 
 std::string encode_pdf_text_frame(const pdf_text_result& result) {
-    return with_body(std::string(frame_tag) + "text " + std::to_string(result.page_count) + " " +
-                         std::to_string(result.pages_without_text),
-                     result.text);
+    std::string head = std::string(frame_tag) + "text " + std::to_string(result.page_count) + " " +
+                       std::to_string(result.pages_without_text);
+    if (result.pages_read_by_ocr != 0) head += " " + std::to_string(result.pages_read_by_ocr);
+    return with_body(std::move(head), result.text);
+}
+
+std::string encode_ocr_progress_frame(int done, int total) {
+    return with_body(std::string(frame_tag) + "ocr " + std::to_string(done) + " " + std::to_string(total), {});
 }
 
 std::string encode_pdf_error_frame(std::string_view message) {
@@ -63,15 +70,33 @@ std::optional<pdf_text_answer> decode_pdf_text_frame(std::string_view frame) {
         answer.error = std::string(body);
         return answer;
     }
-    if (fields.size() == 4 && fields[0] == "text") {
+    if ((fields.size() == 4 || fields.size() == 5) && fields[0] == "text") {
         const auto pages = number_in<int>(fields[1]);
         const auto without_text = number_in<int>(fields[2]);
-        if (!pages || !without_text) return std::nullopt;
+        const auto read_by_ocr = fields.size() == 5 ? number_in<int>(fields[3]) : std::optional<int>(0);
+        if (!pages || !without_text || !read_by_ocr) return std::nullopt;
         answer.succeeded = true;
-        answer.result = {std::string(body), *pages, *without_text};
+        answer.result = {std::string(body), *pages, *without_text, *read_by_ocr};
         return answer;
     }
     return std::nullopt;
+}
+
+frame_start take_ocr_progress_frame(std::string& received, ocr_progress_report& report) {
+    const std::size_t line_end = received.find('\n');
+    if (line_end == std::string::npos || line_end > longest_progress_frame) {
+        return received.size() < longest_progress_frame ? frame_start::incomplete : frame_start::final;
+    }
+    if (received.compare(0, frame_tag.size(), frame_tag) != 0 || line_end < frame_tag.size()) return frame_start::final;
+    const std::vector<std::string_view> fields =
+        fields_of(std::string_view(received).substr(frame_tag.size(), line_end - frame_tag.size()));
+    if (fields.size() != 4 || fields[0] != "ocr" || fields[3] != "0") return frame_start::final;
+    const auto done = number_in<int>(fields[1]);
+    const auto total = number_in<int>(fields[2]);
+    if (!done || !total) return frame_start::final;
+    received.erase(0, line_end + 1);
+    report = {*done, *total};
+    return frame_start::progress;
 }
 
 }  // namespace velloquin

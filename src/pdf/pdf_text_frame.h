@@ -1,9 +1,15 @@
 #pragma once
 // What velloquin-pdf-text writes on its standard output, and how the program
-// that started it reads that back. One frame per run:
+// that started it reads that back. One final frame per run:
 //
 //   velloquin-pdf-text 1 text PAGES PAGES_WITHOUT_TEXT BYTES\n<BYTES of text>
+//   velloquin-pdf-text 1 text PAGES PAGES_WITHOUT_TEXT PAGES_READ_BY_OCR BYTES\n<BYTES of text>
 //   velloquin-pdf-text 1 error BYTES\n<BYTES of the one-line error message>
+//
+// (the first form when OCR read no page), before it any number of progress
+// frames while OCR runs, DONE of TOTAL pages read:
+//
+//   velloquin-pdf-text 1 ocr DONE TOTAL 0\n
 
 #include <optional>
 #include <string>
@@ -25,8 +31,24 @@ struct pdf_text_answer {
 
 std::string encode_pdf_text_frame(const pdf_text_result& result);
 std::string encode_pdf_error_frame(std::string_view message);
+std::string encode_ocr_progress_frame(int done, int total);
 
-// The answer in `frame`; nullopt when it is not exactly one whole frame.
+// The answer in `frame`; nullopt when it is not exactly one whole final frame.
 std::optional<pdf_text_answer> decode_pdf_text_frame(std::string_view frame);
+
+struct ocr_progress_report {
+    int done = 0;
+    int total = 0;
+};
+
+enum class frame_start {
+    progress,    // a whole progress frame, taken off the front
+    incomplete,  // too little so far to tell
+    final,       // anything else: the final frame (or garbage) begins
+};
+
+// Looks at the start of what the reader has written so far; takes a whole
+// progress frame off it into `report`.
+frame_start take_ocr_progress_frame(std::string& received, ocr_progress_report& report);
 
 }  // namespace velloquin

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ocr_languages.h"
 #include "pdf_file.h"
 #include "run_error.h"
 #include "text_helpers.h"
@@ -23,9 +24,10 @@ namespace {
 // line the user sees comes from our own error instead.
 void ignore_poppler_message(const std::string& /*message*/, void* /*closure*/) {}
 
+// Several threads open documents at once: poppler's message function is set
+// before, in read_pdf_text_from_bytes.
 std::unique_ptr<poppler::document> open_document(std::string_view content,
                                                  const std::string& name) {
-    poppler::set_debug_error_function(ignore_poppler_message, nullptr);
     std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
         content.data(), static_cast<int>(content.size())));
     if (!document) {
@@ -60,11 +62,10 @@ void extract_range(const poppler::document& document, int first, int last, std::
     }
 }
 
-pdf_text_result extract_pages(const poppler::document& document, std::string_view content,
-                              const std::string& name) {
-    pdf_text_result result;
-    result.page_count = document.pages();
-    const int pages = std::max(result.page_count, 0);
+// The text of every page in order; a page without words is "".
+std::vector<std::string> extract_pages(const poppler::document& document, std::string_view content,
+                                       const std::string& name) {
+    const int pages = std::max(document.pages(), 0);
     std::vector<std::string> texts(static_cast<std::size_t>(pages));
     const bool two_ranges = pages > pages_worth_two_threads && std::thread::hardware_concurrency() > 1;
     const int split = two_ranges ? pages / 2 : pages;
@@ -83,23 +84,45 @@ pdf_text_result extract_pages(const poppler::document& document, std::string_vie
         extract_range(document, 0, split, texts);
     }
     if (second_failure) std::rethrow_exception(second_failure);
-    for (int index = 0; index < pages; ++index) {
+    return texts;
+}
+
+// The pages without words, read by OCR in their places; returns how many got text.
+int read_pages_without_text(std::string_view content, const std::string& name, std::vector<std::string>& texts,
+                            const ocr_request& ocr) {
+    std::vector<int> empty_pages;
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        if (texts[index].empty()) empty_pages.push_back(static_cast<int>(index));
+    }
+    return read_scanned_pages([&] { return open_document(content, name); }, empty_pages, texts, ocr);
+}
+
+// The page texts joined by one space, and the counts.
+pdf_text_result joined_pages(const std::vector<std::string>& texts) {
+    pdf_text_result result;
+    result.page_count = static_cast<int>(texts.size());
+    for (std::size_t index = 0; index < texts.size(); ++index) {
         if (index > 0) result.text.push_back(' ');
-        const std::string& text = texts[static_cast<std::size_t>(index)];
-        if (text.empty()) ++result.pages_without_text;
-        result.text += text;
+        if (texts[index].empty()) ++result.pages_without_text;
+        result.text += texts[index];
     }
     return result;
 }
 
 }  // namespace
 
-pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const std::string& name) {
+pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const std::string& name,
+                                         const ocr_request& ocr) {
     check_looks_like_pdf(file_content, file_content.size(), name);
+    if (!ocr.languages.empty()) check_ocr_languages(ocr.languages);
     pdf_text_result result;
+    poppler::set_debug_error_function(ignore_poppler_message, nullptr);
     try {
         const auto document = open_document(file_content, name);
-        result = extract_pages(*document, file_content, name);
+        std::vector<std::string> texts = extract_pages(*document, file_content, name);
+        const int read_by_ocr = ocr.languages.empty() ? 0 : read_pages_without_text(file_content, name, texts, ocr);
+        result = joined_pages(texts);
+        result.pages_read_by_ocr = read_by_ocr;
     } catch (const run_error&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -118,9 +141,9 @@ pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const st
     return result;
 }
 
-pdf_text_result read_pdf_text_in_process(const std::string& file_path) {
+pdf_text_result read_pdf_text_in_process(const std::string& file_path, const ocr_request& ocr) {
     const std::string content = read_whole_file(file_path);
-    return read_pdf_text_from_bytes(content, file_path);
+    return read_pdf_text_from_bytes(content, file_path, ocr);
 }
 
 std::string extract_text_from_pdf(std::string_view file_content) {

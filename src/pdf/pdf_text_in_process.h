@@ -7,15 +7,19 @@
 #include <string_view>
 
 #include "pdf_text.h"
+#include "scanned_pages.h"
 
 namespace velloquin {
 
 // Reads the PDF at `file_path` in this process, with the errors of
 // read_pdf_text except the time limit: a hostile file may take minutes here.
-pdf_text_result read_pdf_text_in_process(const std::string& file_path);
+// With `ocr` languages, pages without a text layer are read by OCR; a
+// language that is not installed is an error before any page is read.
+pdf_text_result read_pdf_text_in_process(const std::string& file_path, const ocr_request& ocr = {});
 
 // The text of the PDF whose bytes are `file_content`; `name` is used in errors.
-pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const std::string& name);
+pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const std::string& name,
+                                         const ocr_request& ocr = {});
 
 // The same, returning the text alone.
 std::string extract_text_from_pdf(std::string_view file_content);

@@ -20,7 +20,18 @@ const char* const status_summarizing = "Status: Summarizing...";
 const char* const status_finalizing = "Status: Finalizing.  This may take just a moment...";
 const char* const status_done = "Status: Done!";
 
+std::string ocr_status(int page, int pages) {
+    return "Status: Reading page " + std::to_string(page) + " of " + std::to_string(pages) + " (OCR)...";
+}
+
 namespace {
+
+// Pages read by OCR: the user is told, since such text may hold misread words.
+void tell_about_pages_read_by_ocr(const pdf_text_result& pdf, const run_observer& observer) {
+    if (pdf.pages_read_by_ocr == 0) return;
+    notify(observer.notice, "warning: " + std::to_string(pdf.pages_read_by_ocr) + " of " +
+                                std::to_string(pdf.page_count) + " pages were read by OCR");
+}
 
 // More than a fifth of the pages without text: the essay will miss parts.
 void warn_about_pages_without_text(const pdf_text_result& pdf, const std::string& input_path,
@@ -97,6 +108,25 @@ void pause_before_final(const run_options& options) {
     stop_if_cancelled(options);
 }
 
+// The paper's text; while OCR reads pages, the status line and the bar
+// follow it page by page.
+pdf_text_result read_paper(const std::string& input_path, const run_observer& observer, const run_options& options) {
+    pdf_reader_settings reader;
+    reader.helper_command = options.pdf_reader_command;
+    reader.cancelled = options.cancelled;
+    reader.ocr = options.ocr;
+    bool ocr_ran = false;
+    reader.ocr_progress = [&observer, &ocr_ran](int done, int total) {
+        if (total <= 0) return;
+        ocr_ran = true;
+        if (done < total) notify(observer.status, ocr_status(done + 1, total));
+        notify(observer.progress, 100.0 * done / total);
+    };
+    pdf_text_result pdf = read_pdf_text(input_path, reader);
+    if (ocr_ran) notify(observer.progress, 0.0);  // the bar counts chunks from here on
+    return pdf;
+}
+
 }  // namespace
 
 std::string run_summarization(const std::string& input_path, essay_sink* sink, chat_client& client,
@@ -106,10 +136,8 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     if (const auto missing = missing_api_key(client.settings())) throw run_error(*missing);
     if (input_path.empty()) throw run_error("no file selected");
     if (sink != nullptr) sink->check(input_path);
-    pdf_reader_settings reader;
-    reader.helper_command = options.pdf_reader_command;
-    reader.cancelled = options.cancelled;
-    const pdf_text_result pdf = read_pdf_text(input_path, reader);
+    const pdf_text_result pdf = read_paper(input_path, observer, options);
+    tell_about_pages_read_by_ocr(pdf, observer);
     warn_about_pages_without_text(pdf, input_path, observer);
 
     stop_if_cancelled(options);

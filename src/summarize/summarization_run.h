@@ -10,6 +10,7 @@
 #include "answer_store.h"
 #include "chat_client.h"
 #include "essay_sink.h"
+#include "ocr_settings.h"
 #include "request_ceiling_settings.h"
 #include "prompt_set.h"
 #include "run_observer.h"
@@ -21,6 +22,10 @@ extern const char* const status_preparing;    // "Status: Preparing text..."
 extern const char* const status_summarizing;  // "Status: Summarizing..."
 extern const char* const status_finalizing;   // "Status: Finalizing.  This may take just a moment..."
 extern const char* const status_done;         // "Status: Done!"
+
+// "Status: Reading page 3 of 12 (OCR)...": the status while OCR reads the
+// pages without a text layer, `page` the one being read.
+std::string ocr_status(int page, int pages);
 
 struct run_options {
     // The pause before the final request; none when every summary came from
@@ -47,6 +52,8 @@ struct run_options {
     // of M summaries" through observer.notice when it took any.
     answer_store* store = nullptr;
     bool reuse_summaries = true;
+    // Pages without a text layer are read by OCR (config keys ocr, ocr_languages).
+    ocr_settings ocr;
 };
 
 // Runs the pipeline on `input_path` and returns the essay; hands it to

@@ -37,6 +37,7 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
             chosen_journal_path(journaling, default_journal_path(current_journal_facts()));
         if (!journal_path.empty()) inputs.run_journal = std::make_unique<journal>(journal_path);
         inputs.reuse_summaries = journaling.reuse_summaries;
+        inputs.ocr = read_ocr_settings(ini, locations.config_path);
         inputs.logo = load_logo_image(locations.logo_path);
         return inputs;
     } catch (const std::exception& e) {  // ini_error, config_error, logo_error, run_error
@@ -67,6 +68,7 @@ int run_window_program(int& argc, char** argv) {
     // The journal: the runs' store, and Ctrl+H for the essays it keeps.
     options.store = inputs->run_journal.get();
     options.reuse_summaries = inputs->reuse_summaries;
+    options.ocr = inputs->ocr;
     run_context context{*inputs->client, console, options, inputs->essay};
     connect_window_commands(*window, platform_file_dialog(), context);
     if (inputs->run_journal) connect_history(*window, *inputs->run_journal, console);

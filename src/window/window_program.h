@@ -8,6 +8,7 @@
 #include "chat_client.h"
 #include "essay_settings.h"
 #include "journal.h"
+#include "ocr_settings.h"
 #include "program_locations.h"
 #include "request_ceiling_settings.h"
 #include "window_console.h"
@@ -18,6 +19,7 @@ namespace velloquin {
 struct window_program_inputs {
     std::unique_ptr<chat_client> client;
     std::size_t max_requests = default_max_requests;  // the ceiling of one run
+    ocr_settings ocr;
     QImage logo;  // already 200x100
     essay_settings essay;  // its prompt files are read at each run
     std::unique_ptr<journal> run_journal;  // null when the journal is off
@@ -26,8 +28,8 @@ struct window_program_inputs {
 
 // The start-up steps before any window exists, in order: the
 // "config_path: <path>" line on standard output, config.ini, the service
-// settings and the client, the essay settings, the journal (opened at the
-// first run), then the logo. A failure is reported as one line
+// settings and the client, the OCR settings, the essay settings, the journal
+// (opened at the first run), then the logo. A failure is reported as one line
 // "VelloQuin: error: <cause>" on standard error and yields nothing.
 std::optional<window_program_inputs> prepare_window_program(const program_locations& locations,
                                                             window_console& console);

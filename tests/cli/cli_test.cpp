@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "fake_service.h"
+#include "page_scans.h"
 #include "pdf_maker.h"
 #include "progress_display.h"
 #include "test_paths.h"
@@ -29,10 +30,10 @@ struct cli_result {
 
 class Cli : public ::testing::Test {
 protected:
-    cli_result run(std::vector<std::string> arguments) {
+    cli_result run(std::vector<std::string> arguments, bool terminal = false) {
         arguments.insert(arguments.begin(), "velloquin-cli");
         std::ostringstream out, err;
-        cli_environment environment{out, err, false, {}, std::chrono::milliseconds(0)};
+        cli_environment environment{out, err, terminal, {}, std::chrono::milliseconds(0)};
         environment.hooks.sleep = [](std::chrono::milliseconds) {};
         const int status = run_cli(arguments, environment);
         return {status, out.str(), err.str()};
@@ -112,6 +113,8 @@ TEST_F(Cli, UsageAndConfigurationFaultsExitWithTwo) {
         {{"--max-requests=many", pdf},
          "velloquin-cli: error: option --max-requests needs a whole number from 1 to 1000000 (see velloquin-cli --help)"},
         {{pdf, "--max-requests"}, "velloquin-cli: error: option --max-requests needs a number (see velloquin-cli --help)"},
+        {{"--config", config("[openai]\napi_key = k\nocr = sometimes\n", "ocr.ini"), pdf},
+         "velloquin-cli: error: key ocr in section [openai] of " + folder.file("ocr.ini") + " must be on or off"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -424,6 +427,31 @@ TEST_F(Cli, MaxRequestsBoundsWhatAPaperMayCost) {
                               "to allow them, set max_requests = 2 in section [openai] of "));
         EXPECT_THAT(lines_of(r.err).back(), HasSubstr(" or pass --max-requests 2"));
     }
+}
+
+// The ocr key reaches the run; on a terminal the bar follows OCR page by page.
+TEST_F(Cli, ReadsScannedPagesUnlessOcrIsOff) {
+    fake_service service([](const recorded_request& request, std::size_t) {
+        return completion_reply(request.body.find("Take the following") != std::string::npos ? "The essay." : "a summary");
+    });
+    const std::string pdf = folder.file("scanned.pdf");
+    write_whole_file(pdf, make_mixed_pdf({scan_of_text("Ice left the lakes of the district nine days earlier.")}));
+    const std::string on = config_for(service);
+    const cli_result read = run({"--config", on, pdf}, true);
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "The essay.\n");
+    EXPECT_THAT(read.err, HasSubstr(render_progress_line(0, "Status: Reading page 1 of 1 (OCR)...")));
+    EXPECT_THAT(read.err, HasSubstr(render_progress_line(100, "Status: Reading page 1 of 1 (OCR)...")));
+    EXPECT_THAT(read.err, HasSubstr("velloquin-cli: warning: 1 of 1 pages were read by OCR\n"));
+
+    const std::string off = config("[openai]\napi_key = sk-cli-secret\nbase_url = " + service.base_url() + "\nocr = off\n",
+                                   "off.ini");
+    const cli_result skipped = run({"--config", off, pdf});
+    EXPECT_EQ(skipped.status, 1);
+    EXPECT_THAT(skipped.err, Not(HasSubstr("OCR")));
+    EXPECT_EQ(lines_of(skipped.err).back(), "velloquin-cli: error: \"" + pdf +
+                                                "\" has no extractable text \xE2\x80\x94 it may be a scanned image "
+                                                "without a text layer, or blank pages");
 }
 
 TEST_F(Cli, HelpAndVersion) {

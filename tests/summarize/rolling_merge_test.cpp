@@ -60,9 +60,10 @@ TEST(RollingMerge, ASumOfExactlyTheLimitIsNotCondensed) {
 TEST(RollingMerge, CleansEachChunkBeforeSummarizing) {
     scripted_summarizer s;
     s.chunk_answers = {"one"};
-    iterative_summarization({"caf\xC3\xA9 na\xC3\xAFve\xC2\xA0text"}, {}, s.bind());
+    iterative_summarization({"caf\xC3\xA9 na\xC3\xAFve\xC2\xA0text\x01\xE2\x80\x8B \xEF\xAC\x81nal\xEF\xBF\xBD\xFF"}, {},
+                            s.bind());
     ASSERT_EQ(s.calls.size(), 1u);
-    EXPECT_EQ(s.calls[0].second, "caf navetext");
+    EXPECT_EQ(s.calls[0].second, "caf\xC3\xA9 na\xC3\xAFve\xC2\xA0text final");
 }
 
 TEST(RollingMerge, ReportsUnroundedProgressPerChunk) {

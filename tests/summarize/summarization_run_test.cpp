@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_service.h"
+#include "page_scans.h"
 #include "pdf_maker.h"
 #include "run_error.h"
 #include "test_paths.h"
+#include "text_preparation.h"
 
 #include <sys/stat.h>
 
@@ -114,7 +116,7 @@ TEST_F(SummarizationRun, FailuresBeforeAnyRequestLeaveTheOutputFileAlone) {
         {paper, out, "api_key is empty in \"/cfg/config.ini\"", "Status: Extracting text from PDF...", ""},
         {paper, out, "api_key is empty in \"/cfg/config.ini\"", "Status: Extracting text from PDF...", " \t "},
         {folder.file("missing.pdf"), out, "missing.pdf", "Status: Extracting text from PDF..."},
-        {blank, out, "no extractable text", "Status: Extracting text from PDF..."},
+        {blank, out, "no extractable text", "Status: Reading page 2 of 2 (OCR)..."},
         {paper, paper, "is the PDF being summarized", "Status: Extracting text from PDF..."},
         {paper, fifo, "cannot write \"" + fifo + "\": it is a named pipe (FIFO), not a regular file",
          "Status: Extracting text from PDF..."},
@@ -283,6 +285,171 @@ TEST_F(SummarizationRun, SaysANoticeOfThePromptsFirst) {
     EXPECT_EQ(r.events[0], "notice");
     EXPECT_EQ(r.events[1], "status");
 }
+
+// The text between the chunk prompt's lead and "Summary:".
+std::string chunk_text_of(const recorded_request& request) {
+    const std::string message = user_message(request);
+    const std::size_t start = message.find("\n\n") + 2;
+    return message.substr(start, message.rfind("\n\nSummary:") - start);
+}
+
+// Two scanned pages around a page with a text layer.
+std::string write_scanned_paper(const scratch_folder& folder) {
+    const std::string pdf = folder.file("scanned.pdf");
+    write_whole_file(pdf, make_mixed_pdf({scan_of_text("Shallow lakes opened earlier than deep ones in every year, by "
+                                                       "6.4 days on average. The difference between neighbouring "
+                                                       "lakes of the same depth was small."),
+                                          "A page with a text layer.",
+                                          scan_of_text("Ice left the lakes nine days earlier.")}));
+    return pdf;
+}
+
+TEST_F(SummarizationRun, ScannedPagesAreReadByOcrWhileTheStatusLineCountsThem) {
+    fake_service service(summaries_then("essay"));
+    chat_client client = client_for(service);
+    recorder r;
+    testing::run_to_file(write_scanned_paper(folder), "", client, r.observer(), quick());
+    EXPECT_THAT(r.statuses, ElementsAre("Status: Extracting text from PDF...", "Status: Reading page 1 of 2 (OCR)...",
+                                        "Status: Reading page 2 of 2 (OCR)...", "Status: Preparing text...",
+                                        "Status: Summarizing...", "Status: Finalizing.  This may take just a moment...",
+                                        "Status: Done!"));
+    EXPECT_THAT(r.progress, ElementsAre(0.0, 50.0, 100.0, 0.0, 100.0));
+    EXPECT_THAT(r.notices, ElementsAre("warning: 2 of 3 pages were read by OCR"));
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string sent = chunk_text_of(requests[0]);
+    EXPECT_THAT(sent, HasSubstr("Shallow lakes opened earlier than deep ones"));
+    EXPECT_THAT(sent, HasSubstr("A page with a text layer. Ice left the lakes nine days earlier."));
+}
+
+TEST_F(SummarizationRun, WithOcrOffScannedPagesAreMissedAsBefore) {
+    fake_service service(summaries_then("essay"));
+    const std::string pdf = write_scanned_paper(folder);
+    chat_client client = client_for(service);
+    recorder r;
+    run_options options = quick();
+    options.ocr.enabled = false;
+    testing::run_to_file(pdf, "", client, r.observer(), options);
+    EXPECT_THAT(r.statuses, ElementsAre("Status: Extracting text from PDF...", "Status: Preparing text...",
+                                        "Status: Summarizing...", "Status: Finalizing.  This may take just a moment...",
+                                        "Status: Done!"));
+    EXPECT_THAT(r.progress, ElementsAre(100.0));
+    EXPECT_THAT(r.notices, ElementsAre("warning: 2 of 3 pages of \"" + pdf +
+                                       "\" have no extractable text; the summary will miss them"));
+    ASSERT_EQ(service.request_count(), 2u);
+    EXPECT_EQ(chunk_text_of(service.requests()[0]), "A page with a text layer.");
+}
+
+// Chinese is written without spaces: the chunks are bounded by characters.
+TEST_F(SummarizationRun, AChinesePaperGivesChunksOfAtMost6000Characters) {
+    const std::string characters = "\u7814\u7A76\u7ED3\u679C\u8868\u660E\u6A21\u578B\u51C6\u786E";
+    std::vector<std::string> pages;
+    std::string all;
+    for (int page = 0; page < 20; ++page) {
+        std::string text;
+        for (int line = 0; line < 60; ++line) {
+            for (int i = 0; i < 4; ++i) text += characters;  // 40 characters
+            text += "\n";
+        }
+        pages.push_back(text);
+        all += text;
+    }
+    fake_service service(summaries_then("essay"));
+    const std::string pdf = folder.file("chinese.pdf");
+    write_pdf(pdf, pages);
+    chat_client client = client_for(service);
+    recorder r;
+    testing::run_to_file(pdf, "", client, r.observer(), quick());
+    const auto requests = service.requests();
+    ASSERT_GE(requests.size(), 9u);  // 48000 characters in chunks of at most 6000, and the final request
+    std::string sent;
+    for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+        const std::string chunk = chunk_text_of(requests[i]);
+        EXPECT_LE(count_code_points(chunk), 6000u) << "chunk " << i;
+        sent += chunk;
+    }
+    const auto without_whitespace = [](std::string text) {
+        std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n'; });
+        return text;
+    };
+    EXPECT_EQ(without_whitespace(sent), without_whitespace(all));
+}
+
+// A page in a language, and what its chunk request must carry.
+struct language_case {
+    const char* name;
+    std::string page;
+    std::string sent;
+};
+
+void PrintTo(const language_case& c, std::ostream* out) { *out << c.name; }
+
+class ChunkRequestInEveryScript : public ::testing::TestWithParam<language_case> {};
+
+TEST_P(ChunkRequestInEveryScript, CarriesThePapersWords) {
+    const scratch_folder folder(std::string("script-") + GetParam().name);
+    fake_service service(summaries_then("essay"));
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {GetParam().page});
+    service_settings settings;
+    settings.api_key = "sk-test-secret";
+    settings.base_url = service.base_url();
+    chat_client client(settings);
+    recorder r;
+    run_options options;
+    options.final_pause = std::chrono::milliseconds(0);
+    testing::run_to_file(pdf, "", client, r.observer(), options);
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(chunk_text_of(requests[0]), GetParam().sent);
+    // The character-count line counts code points, not bytes.
+    ASSERT_EQ(r.traces.size(), 1u);
+    EXPECT_EQ(r.traces[0], std::to_string(count_code_points(GetParam().sent)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ChunkRequestInEveryScript,
+    ::testing::Values(
+        language_case{"German", "Die Gr\u00F6\u00DFe der Stichprobe betr\u00E4gt 42 Personen; \u00DCberg\u00E4nge "
+                                "wurden gem\u00E4\u00DF \u00A7 3 gez\u00E4hlt.",
+                      "Die Gr\u00F6\u00DFe der Stichprobe betr\u00E4gt 42 Personen; \u00DCberg\u00E4nge wurden "
+                      "gem\u00E4\u00DF \u00A7 3 gez\u00E4hlt."},
+        language_case{"FrenchWithLigatures",
+                      "Les r\u00E9sultats \uFB01naux montrent l'e\uFB03cacit\u00E9 du traitement, \u00AB sans "
+                      "e\uFB00et \u00BB secondaire.",
+                      "Les r\u00E9sultats finaux montrent l'efficacit\u00E9 du traitement, \u00AB sans effet "
+                      "\u00BB secondaire."},
+        language_case{"Greek",
+                      "\u0397 \u03B1\u03BD\u03AC\u03BB\u03C5\u03C3\u03B7 \u03C4\u03C9\u03BD "
+                      "\u03B4\u03B5\u03B4\u03BF\u03BC\u03AD\u03BD\u03C9\u03BD \u03AD\u03B4\u03B5\u03B9"
+                      "\u03BE\u03B5 \u03B4\u03B9\u03B1\u03C6\u03BF\u03C1\u03AC.",
+                      "\u0397 \u03B1\u03BD\u03AC\u03BB\u03C5\u03C3\u03B7 \u03C4\u03C9\u03BD "
+                      "\u03B4\u03B5\u03B4\u03BF\u03BC\u03AD\u03BD\u03C9\u03BD \u03AD\u03B4\u03B5\u03B9"
+                      "\u03BE\u03B5 \u03B4\u03B9\u03B1\u03C6\u03BF\u03C1\u03AC."},
+        language_case{"Russian",
+                      "\u0420\u0435\u0437\u0443\u043B\u044C\u0442\u0430\u0442\u044B "
+                      "\u043F\u043E\u043A\u0430\u0437\u044B\u0432\u0430\u044E\u0442 \u0440\u043E\u0441"
+                      "\u0442 \u043D\u0430 12 %.",
+                      "\u0420\u0435\u0437\u0443\u043B\u044C\u0442\u0430\u0442\u044B "
+                      "\u043F\u043E\u043A\u0430\u0437\u044B\u0432\u0430\u044E\u0442 \u0440\u043E\u0441"
+                      "\u0442 \u043D\u0430 12 %."},
+        language_case{"Chinese",
+                      "\u7814\u7A76\u7ED3\u679C\u8868\u660E\uFF0C\u6A21\u578B\u7684\u51C6\u786E\u7387"
+                      "\u8FBE\u5230\u767E\u5206\u4E4B\u4E5D\u5341\u3002",
+                      "\u7814\u7A76\u7ED3\u679C\u8868\u660E\uFF0C\u6A21\u578B\u7684\u51C6\u786E\u7387"
+                      "\u8FBE\u5230\u767E\u5206\u4E4B\u4E5D\u5341\u3002"},
+        // Set in visual order, right to left, as PDF writers place Arabic glyphs.
+        language_case{"Arabic",
+                      "\u0627\u0646\u0633\u062D\u062A \u0629\u0633\u0627\u0631\u062F\u0644\u0627 "
+                      "\u062C\u0626\u0627\u062A\u0646 \u0631\u0647\u0638\u062A",
+                      "\u062A\u0638\u0647\u0631 \u0646\u062A\u0627\u0626\u062C "
+                      "\u0627\u0644\u062F\u0631\u0627\u0633\u0629 \u062A\u062D\u0633\u0646\u0627"},
+        language_case{"MathematicalSymbols",
+                      "For all x \u2208 \u211D: x\u00B2 \u2265 0, \u2211 a\u1D62 \u2264 \u221E and "
+                      "\u222B f(x) dx \u2248 \u03C0/2 \u00B1 10\u207B\u00B3.",
+                      "For all x \u2208 \u211D: x\u00B2 \u2265 0, \u2211 a\u1D62 \u2264 \u221E and "
+                      "\u222B f(x) dx \u2248 \u03C0/2 \u00B1 10\u207B\u00B3."}),
+    [](const ::testing::TestParamInfo<language_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velloquin

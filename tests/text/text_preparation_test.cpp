@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
                       chunk_case{2800, 1400, {1400, 1400}}, chunk_case{2801, 1400, {1400, 1400, 1}},
                       chunk_case{5, 1, {1, 1, 1, 1, 1}}, chunk_case{7, 3, {3, 3, 1}}));
 
+// `words` in groups of `max_words`, each joined by single spaces: the chunks
+// the word rule makes.
+std::vector<std::string> groups_of(const std::vector<std::string>& words, std::size_t max_words) {
+    std::vector<std::string> groups;
+    for (std::size_t first = 0; first < words.size(); first += max_words) {
+        std::string group;
+        for (std::size_t w = first; w < std::min(words.size(), first + max_words); ++w) {
+            group += (w == first ? "" : " ") + words[w];
+        }
+        groups.push_back(group);
+    }
+    return groups;
+}
+
 // Lone whitespace bytes between words of every length from 1 to 23, so that
 // cuts fall at every position of a 16-byte block and next to its edges.
 TEST(Chunking, CutsAnywhereInTextOfLoneSeparators) {
@@ -147,14 +162,7 @@ TEST(Chunking, CutsAnywhereInTextOfLoneSeparators) {
     }
     for (const std::size_t max_words : {1u, 2u, 3u, 7u, 16u, 299u, 300u, 1400u}) {
         SCOPED_TRACE(max_words);
-        std::vector<std::string> expected;
-        for (std::size_t first = 0; first < words.size(); first += max_words) {
-            std::string chunk;
-            for (std::size_t w = first; w < std::min(words.size(), first + max_words); ++w) {
-                chunk += (w == first ? "" : " ") + words[w];
-            }
-            expected.push_back(chunk);
-        }
+        const std::vector<std::string> expected = groups_of(words, max_words);
         EXPECT_EQ(split_text_into_chunks(text, max_words), expected);
         EXPECT_EQ(split_text_into_chunks(" " + text, max_words), expected);
     }
@@ -171,6 +179,159 @@ TEST(Chunking, WordsJoinedBySingleSpacesAreCopiedUnchanged) {
     EXPECT_EQ(chunks[0] + " " + chunks[1] + " " + chunks[2], text);
 }
 
+// Text in scripts written without spaces: a run without whitespace is
+// weighed by its characters, so that no chunk of such text passes 6000.
+
+// `count` characters taken in turn from `characters` (each one code point).
+std::string run_of(const std::vector<char32_t>& characters, std::size_t count) {
+    std::string run;
+    for (std::size_t i = 0; i < count; ++i) run += utf8(characters[i % characters.size()]);
+    return run;
+}
+
+const std::vector<char32_t> chinese = {0x7814, 0x7A76, 0x7ED3, 0x679C, 0x8868, 0x660E, 0xFF0C, 0x6A21, 0x578B, 0x3002};
+// Thai consonants, each followed by a vowel or tone mark (combining marks).
+const std::vector<char32_t> thai = {0x0E01, 0x0E34, 0x0E19, 0x0E49, 0x0E33, 0x0E2A, 0x0E38, 0x0E14};
+
+std::string joined(const std::vector<std::string>& chunks) {
+    std::string out;
+    for (const std::string& chunk : chunks) out += chunk;
+    return out;
+}
+
+TEST(UnspacedChunking, OneLongRunIsCutEvery5999CharactersAndKeptWhole) {
+    const std::string text = run_of(chinese, 20000);
+    const auto chunks = split_text_into_chunks(text, 1400);
+    ASSERT_EQ(chunks.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(count_code_points(chunks[i]), 5999u) << i;
+    EXPECT_EQ(count_code_points(chunks[3]), 20000u - 3 * 5999u);
+    EXPECT_EQ(joined(chunks), text);
+}
+
+TEST(UnspacedChunking, LinesOfChineseGoWholeIntoChunksOfAtMost6000Characters) {
+    std::vector<std::string> lines;
+    std::string text;
+    for (int i = 0; i < 1000; ++i) {
+        lines.push_back(run_of(chinese, 40 + static_cast<std::size_t>(i % 3)));
+        text += lines.back() + (i % 2 ? "\n" : "\r\n");
+    }
+    const auto chunks = split_text_into_chunks(text, 1400);
+    std::vector<std::string> lines_back;
+    for (const std::string& chunk : chunks) {
+        EXPECT_LE(count_code_points(chunk), unspaced_chunk_characters);
+        // Full: a space and a next line of up to 42 characters, with its own
+        // space, would not have fitted.
+        if (&chunk != &chunks.back()) {
+            EXPECT_GT(count_code_points(chunk) + 1 + 43, unspaced_chunk_characters);
+        }
+        for (const std::string& line : split_text_into_chunks(chunk, 1)) lines_back.push_back(line);
+    }
+    EXPECT_EQ(lines_back, lines);
+}
+
+TEST(UnspacedChunking, ACutNeverLeavesACombiningMarkAtTheStartOfAChunk) {
+    for (const std::size_t length : {5999u, 6000u, 6001u, 12001u}) {
+        SCOPED_TRACE(length);
+        const std::string text = run_of(thai, length);
+        const auto chunks = split_text_into_chunks(text, 1400);
+        EXPECT_EQ(joined(chunks), text);
+        for (const std::string& chunk : chunks) {
+            EXPECT_LE(count_code_points(chunk), unspaced_chunk_characters);
+            EXPECT_EQ(static_cast<unsigned char>(chunk[0]), 0xE0);
+            EXPECT_EQ(count_code_points(chunk.substr(0, 3)), 1u);
+            // Thai consonants are U+0E01..U+0E2E: E0 B8 81..AE.
+            EXPECT_LE(static_cast<unsigned char>(chunk[2]), 0xAE) << "chunk starts with a mark";
+        }
+    }
+}
+
+// Spaced text, and short words of those scripts in it, keep the word rule.
+TEST(UnspacedChunking, ShortRunsInSpacedTextCountAsOneWordEach) {
+    std::vector<std::string> words;
+    std::string text;
+    for (std::size_t i = 1; i <= 3000; ++i) {
+        words.push_back(i % 10 == 0 ? run_of(chinese, 1 + i % 3) : i % 10 == 5 ? "x" + run_of(chinese, 2) : "w" + std::to_string(i));
+        text += words.back() + (i % 7 == 0 ? "\xE3\x80\x80" : " ");
+    }
+    for (const std::size_t max_words : {1400u, 7u, 1u}) {
+        SCOPED_TRACE(max_words);
+        EXPECT_EQ(split_text_into_chunks(text, max_words), groups_of(words, max_words));
+    }
+}
+
+TEST(UnspacedChunking, WithoutAWordLimitEverythingIsOneChunk) {
+    const std::string text = run_of(chinese, 20000) + " tail";
+    EXPECT_EQ(split_text_into_chunks(text, 0), std::vector<std::string>{text});
+}
+
+// A run starting with Latin letters is weighed whole, letters included.
+TEST(UnspacedChunking, ARunIsWeighedFromItsFirstCharacter) {
+    const std::string run = "BERT" + run_of(chinese, 2995);  // 2999 characters: two fill a chunk
+    const std::string text = "intro " + run + " " + run + " " + run;
+    const auto chunks = split_text_into_chunks(text, 1400);
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0], "intro " + run);
+    EXPECT_EQ(chunks[1], run + " " + run);
+}
+
+// Random mixtures: each chunk is words and pieces of runs of the text in
+// order, within its bound, and as full as the rule allows.
+TEST(UnspacedChunking, RandomMixturesFillChunksInOrderWithinTheBound) {
+    std::mt19937 random(7);
+    const std::vector<std::string> separators = {" ", "\n", " \t ", "\xC2\xA0", "\xE3\x80\x80"};
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        std::vector<std::string> runs;
+        const std::size_t count = 20 + random() % 400;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned kind = random() % 4;
+            const std::size_t length = kind == 0 ? 1 + random() % 4 : kind == 1 ? 1 + random() % 90 : 1 + random() % 9000;
+            runs.push_back(kind == 3 ? "w" + std::to_string(random() % 1000)
+                                     : run_of(random() % 2 ? chinese : thai, length));
+            text += runs.back() + separators[random() % separators.size()];
+        }
+        const std::size_t max_words = std::vector<std::size_t>{1400, 50, 3}[round % 3];
+        SCOPED_TRACE("round " + std::to_string(round) + ", max_words " + std::to_string(max_words));
+        const std::size_t capacity = max_words * unspaced_chunk_characters;
+        const auto weight = [&](const std::string& word) {
+            return word[0] == 'w' ? unspaced_chunk_characters
+                                  : std::max(unspaced_chunk_characters, (count_code_points(word) + 1) * max_words);
+        };
+        const auto chunks = split_text_into_chunks(text, max_words);
+        std::size_t run = 0;
+        std::size_t offset = 0;  // bytes of runs[run] in earlier chunks
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            ASSERT_FALSE(chunks[i].empty());
+            std::size_t used = 0;
+            const auto pieces = split_text_into_chunks(chunks[i], 1);
+            EXPECT_LE(pieces.size(), max_words);
+            for (const std::string& piece : pieces) {
+                ASSERT_LT(run, runs.size());
+                ASSERT_EQ(runs[run].compare(offset, piece.size(), piece), 0) << "piece out of order in chunk " << i;
+                offset += piece.size();
+                if (offset == runs[run].size()) {
+                    ++run;
+                    offset = 0;
+                } else {
+                    ASSERT_EQ(&piece, &pieces.back()) << "a run cut inside chunk " << i;
+                }
+                used += weight(piece);
+            }
+            EXPECT_LE(used, capacity) << "chunk " << i;
+            if (i + 1 == chunks.size()) continue;
+            if (offset != 0) {
+                // Cut: the chunk took all the characters its room held, save
+                // one moved on with its combining mark.
+                EXPECT_LT(capacity - used, 3 * max_words) << "chunk " << i;
+            } else {
+                EXPECT_TRUE(pieces.size() == max_words || used + weight(runs[run]) > capacity)
+                    << "chunk " << i << " had room for the next run";
+            }
+        }
+        EXPECT_EQ(run, runs.size());
+    }
+}
+
 struct clean_case {
     const char* name;
     std::string text;
@@ -181,7 +342,9 @@ void PrintTo(const clean_case& c, std::ostream* out) { *out << c.name; }
 
 class Cleaning : public ::testing::TestWithParam<clean_case> {};
 
-TEST_P(Cleaning, KeepsOnlyThePrintableSet) { EXPECT_EQ(clean_text(GetParam().text), GetParam().cleaned); }
+TEST_P(Cleaning, KeepsWhatEveryScriptWritesAndDropsTheRest) {
+    EXPECT_EQ(clean_text(GetParam().text), GetParam().cleaned);
+}
 
 std::string all_bytes() {
     std::string bytes;
@@ -195,25 +358,69 @@ std::string printable_set() {
     return kept;
 }
 
+// `text` with every character of `code_points` between "a" and "b".
+std::string between_letters(const std::vector<char32_t>& code_points) {
+    std::string text;
+    for (const char32_t cp : code_points) text += "a" + utf8(cp) + "b ";
+    return text;
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Cleaning,
     ::testing::Values(
         clean_case{"KeepsVerticalTabAndFormFeed", "a\vb\fc", "a\vb\fc"},
-        clean_case{"DropsNoBreakSpace", "a\xC2\xA0" "b", "ab"},
-        clean_case{"DropsAccentedLettersWhole", "caf\xC3\xA9 na\xC3\xAFve", "caf nave"},
+        clean_case{"KeepsNoBreakAndOtherSpaces", "a\xC2\xA0" "b\xE2\x80\x89" "c\xE3\x80\x80" "d\xE2\x80\xA8" "e",
+                   "a\xC2\xA0" "b\xE2\x80\x89" "c\xE3\x80\x80" "d\xE2\x80\xA8" "e"},
+        clean_case{"KeepsAccentedLetters", "caf\xC3\xA9 na\xC3\xAFve Gr\xC3\xB6\xC3\x9F" "e",
+                   "caf\xC3\xA9 na\xC3\xAFve Gr\xC3\xB6\xC3\x9F" "e"},
+        clean_case{"KeepsCombiningMarks", "e\xCC\x81 \xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\xE0\xA4\xA6\xE0\xA5\x80",
+                   "e\xCC\x81 \xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\xE0\xA4\xA6\xE0\xA5\x80"},
+        clean_case{"KeepsSymbolsDigitsAndPunctuationOfEveryScript",
+                   between_letters({0x221A, 0x2211, 0x2264, 0x221E, 0x1D465, 0x20AC, 0x00B0, 0x1F600, 0x0663, 0x3002,
+                                    0x00BF, 0x2014, 0x00AB, 0xFF01}),
+                   between_letters({0x221A, 0x2211, 0x2264, 0x221E, 0x1D465, 0x20AC, 0x00B0, 0x1F600, 0x0663, 0x3002,
+                                    0x00BF, 0x2014, 0x00AB, 0xFF01})},
+        clean_case{"LigaturesBecomeTheirLetters",
+                   "\xEF\xAC\x81nal \xEF\xAC\x82ow o\xEF\xAC\x80 o\xEF\xAC\x83" "ce ba\xEF\xAC\x84" "e "
+                   "\xEF\xAC\x85" "a \xEF\xAC\x86" "op",
+                   "final flow off office baffle sta stop"},
         clean_case{"DropsControlCharactersAndDelete", std::string("a\0\x01\x08\x0E\x1B\x1F\x7F" "b", 10), "ab"},
+        clean_case{"DropsLatinOneControls", between_letters({0x80, 0x85, 0x9F}), "ab ab ab "},
+        clean_case{"DropsFormatCharacters",
+                   between_letters({0x00AD, 0x200B, 0x200D, 0x200E, 0x202E, 0x2066, 0x2060, 0xFEFF, 0x061C, 0xE0001}),
+                   repeated("ab ", 10)},
+        clean_case{"DropsPrivateUse", between_letters({0xE000, 0xF8FF, 0xF0000, 0x10FFFD}), repeated("ab ", 4)},
+        clean_case{"DropsUnassignedAndNoncharacters", between_letters({0x0378, 0x2FFFF, 0x50000, 0xFDD0, 0xFFFE, 0xFFFF, 0x10FFFF}),
+                   repeated("ab ", 7)},
+        clean_case{"DropsTheReplacementCharacter", between_letters({0xFFFD}), "ab "},
+        clean_case{"DropsInvalidUtf8",
+                   "a\x80" "b\xC3" "c\xE2\x82" "d\xC0\xAF" "e\xED\xA0\x80" "f\xF5\x80\x80\x80" "g\xFF" "h\xF0\x9F\x98",
+                   "abcdefgh"},
         clean_case{"EveryByteValueOnce", all_bytes(), printable_set()},
         clean_case{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<clean_case>& info) { return std::string(info.param.name); });
 
 TEST(Cleaning, PrintableSetHasOneHundredCharacters) { EXPECT_EQ(printable_set().size(), 100u); }
 
-TEST(Cleaning, FullChunkOfGreekWordsLeavesOnlyTheSpaces) {
+// Text of printable ASCII, with tabs and line breaks, comes back byte for byte.
+TEST(Cleaning, PrintableAsciiComesBackUnchanged) {
+    const std::string text = repeated(printable_set() + " " + testing::numbered_words(40) + "\r\n", 50);
+    EXPECT_EQ(clean_text(text), text);
+}
+
+TEST(Cleaning, FullChunkOfGreekWordsKeepsEveryWord) {
     std::string greek;
     for (int i = 0; i < 1400; ++i) greek += (i % 2 ? "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82\n" : "\xCE\xB1\xCE\xB2\xCE\xB3 ");
     const auto chunks = split_text_into_chunks(greek, 1400);
     ASSERT_EQ(chunks.size(), 1u);
-    EXPECT_EQ(clean_text(chunks[0]), std::string(1399, ' '));
+    EXPECT_EQ(count_words(clean_text(chunks[0])), 1400u);
+    EXPECT_EQ(clean_text(chunks[0]), chunks[0]);
 }
 
 struct code_point_case {

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       startup_case{"NoConfig", nullptr, startup_case::square,
                                    "cannot read the config file \""},
                       startup_case{"NoApiKey", "[openai]\norganization = org-1\n", startup_case::square, "api_key"},
+                      startup_case{"OcrNeitherOnNorOff", "[openai]\napi_key = k\nocr = maybe\n", startup_case::square,
+                                   "key ocr in section [openai]"},
                       startup_case{"NoLogo", good_config, startup_case::none, "logo.png"},
                       startup_case{"LogoNotAPicture", good_config, startup_case::garbage, "logo.png"}),
     [](const auto& info) { return std::string(info.param.name); });
