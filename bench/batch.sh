@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# bench/batch.sh [BUILD_DIR]: velloquin-cli with several papers, against
+# velloquin-fake-service. Prints one Markdown table:
+#
+# - Jobs: ten papers at BATCH_DELAY_MS (default 500) service delay, one
+#   command with --jobs 4 against the same command with --jobs 1.
+# - One command against a loop: ten papers in one command (--jobs 1) against
+#   a shell loop of ten single runs (--output FILE each), at 5 ms delay.
+#
+# Each pair is run BATCH_RUNS times (default 3), the two sides alternating;
+# the figure is the ratio of the median wall times (process_timer: fork to
+# wait, monotonic clock). The machine may be shared: look at `uptime` first,
+# and run the script twice.
+#
+# Builds Release in BUILD_DIR (default build-bench at the top of the source
+# tree; the same as bench/run.sh) with the bench programs; makes ten papers of
+# 4 to 13 pages with paper_source and groff (scripts/install-deps.sh --all).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(realpath -m "${1:-$root/build-bench}")
+work=$build/bench-work/batch
+bin=$build/bin
+logs=$work/logs
+delay_ms=${BATCH_DELAY_MS:-500}
+runs=${BATCH_RUNS:-3}
+mkdir -p "$work/papers" "$logs"
+
+note() { printf '[batch] %s\n' "$*" >&2; }
+die() { note "error: $*"; exit 1; }
+
+note "building Release in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLOQUIN_BENCH=ON -DBUILD_TESTING=ON \
+  -DVELLOQUIN_SANITIZE=OFF -DVELLOQUIN_WERROR=OFF > "$logs/configure.log" 2>&1 ||
+  { tail -20 "$logs/configure.log" >&2; die "configure failed"; }
+cmake --build "$build" -j2 --target velloquin-cli velloquin-pdf-text velloquin-fake-service paper_source \
+  process_timer > "$logs/build.log" 2>&1 || { grep -E 'error' "$logs/build.log" | head -20 >&2; die "build failed"; }
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<< "$2"; }
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+yes_no() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo no; fi; }
+
+papers=()
+for i in $(seq 0 9); do
+  pdf=$work/papers/paper-$i.pdf
+  if [[ ! -s "$pdf" || "$pdf" -ot "$bin/paper_source" ]]; then
+    "$bin/paper_source" --pages $((4 + i)) --seed $((200 + i)) | groff -k -t -ms -Tpdf -P-e > "$pdf.tmp" 2>> "$logs/groff.log"
+    mv "$pdf.tmp" "$pdf"
+  fi
+  papers+=("$pdf")
+done
+
+service_pids=()
+stop_services() { for pid in "${service_pids[@]}"; do kill "$pid" 2> /dev/null || true; done; }
+trap stop_services EXIT
+
+# start_service DELAY_MS CONFIG: a fake service, and a config.ini pointing at it.
+start_service() {
+  local out=$logs/service-$1.out url=""
+  "$bin/velloquin-fake-service" --delay-ms "$1" > "$out" 2>&1 &
+  service_pids+=($!)
+  for _ in $(seq 100); do
+    url=$(sed -n 's/^listening on \(http[^ ]*\)$/\1/p' "$out")
+    [[ -n "$url" ]] && break
+    sleep 0.05
+  done
+  [[ -n "$url" ]] || die "velloquin-fake-service did not start (see $out)"
+  printf '[openai]\napi_key = bench-key\nbase_url = %s\n' "$url" > "$2"
+}
+
+# timed NAME COMMAND...: runs COMMAND once, prints its wall seconds.
+timed() {
+  local name=$1 line
+  shift
+  rm -rf "$work/out"
+  line=$("$bin/process_timer" --stderr "$logs/$name.err" -- "$@")
+  [[ $(field status "$line") == 0 ]] || die "$name failed (see $logs/$name.err)"
+  field wall_s "$line"
+}
+
+rows=()
+# compare LABEL GOAL NAME_A NAME_B: median wall of the commands in arrays A and B, RUNS times each, alternating.
+compare() {
+  local a_times=() b_times=()
+  for ((r = 0; r < runs; r++)); do
+    a_times+=("$(timed "$3" "${A[@]}")")
+    b_times+=("$(timed "$4" "${B[@]}")")
+  done
+  local a b ratio
+  a=$(printf '%s\n' "${a_times[@]}" | median)
+  b=$(printf '%s\n' "${b_times[@]}" | median)
+  ratio=$(calc '%.2f' "$a / $b")
+  note "$1: $3 ${a_times[*]} s; $4 ${b_times[*]} s"
+  rows+=("| $1 | $(calc '%.2f' "$a") s | $(calc '%.2f' "$b") s | ${ratio}× | ≤ $2× | $(yes_no "$ratio <= $2") |")
+}
+
+note "load before: $(uptime)"
+start_service "$delay_ms" "$work/slow.ini"
+note "ten papers at $delay_ms ms: --jobs 4 against --jobs 1"
+A=("$bin/velloquin-cli" --config "$work/slow.ini" --output-dir "$work/out" --jobs 4 "${papers[@]}")
+B=("$bin/velloquin-cli" --config "$work/slow.ini" --output-dir "$work/out" --jobs 1 "${papers[@]}")
+compare "ten papers, $delay_ms ms service delay: \`--jobs 4\` against \`--jobs 1\`" 0.35 jobs-4 jobs-1
+
+start_service 5 "$work/fast.ini"
+note "ten papers at 5 ms: one command against a loop of ten runs"
+A=("$bin/velloquin-cli" --config "$work/fast.ini" --output-dir "$work/out" "${papers[@]}")
+B=(bash -c 'out=$1 cli=$2 config=$3; shift 3; mkdir -p "$out"
+            for p; do "$cli" --config "$config" --output "$out/$(basename "$p" .pdf).txt" "$p" || exit 1; done' \
+   loop "$work/out" "$bin/velloquin-cli" "$work/fast.ini" "${papers[@]}")
+compare "ten papers, 5 ms service delay: one command against a shell loop of ten runs" 1.0 one-command shell-loop
+note "load after: $(uptime)"
+
+echo "| Figure | Measured | Baseline | Ratio | Goal | Met |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
