@@ -36,38 +36,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLOQUIN_BENCH=ON -DB
 cmake --build "$build" -j2 --target velloquin-cli velloquin-pdf-text velloquin-fake-service paper_source \
   process_timer > "$logs/build.log" 2>&1 || { grep -E 'error' "$logs/build.log" | head -20 >&2; die "build failed"; }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<< "$2"; }
-calc() { awk "BEGIN { printf \"$1\", $2 }"; }
-yes_no() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo no; fi; }
+source "$root/bench/helpers.sh"
 
 papers=()
-for i in $(seq 0 9); do
-  pdf=$work/papers/paper-$i.pdf
-  if [[ ! -s "$pdf" || "$pdf" -ot "$bin/paper_source" ]]; then
-    "$bin/paper_source" --pages $((4 + i)) --seed $((200 + i)) | groff -k -t -ms -Tpdf -P-e > "$pdf.tmp" 2>> "$logs/groff.log"
-    mv "$pdf.tmp" "$pdf"
-  fi
-  papers+=("$pdf")
-done
-
-service_pids=()
-stop_services() { for pid in "${service_pids[@]}"; do kill "$pid" 2> /dev/null || true; done; }
-trap stop_services EXIT
-
-# start_service DELAY_MS CONFIG: a fake service, and a config.ini pointing at it.
-start_service() {
-  local out=$logs/service-$1.out url=""
-  "$bin/velloquin-fake-service" --delay-ms "$1" > "$out" 2>&1 &
-  service_pids+=($!)
-  for _ in $(seq 100); do
-    url=$(sed -n 's/^listening on \(http[^ ]*\)$/\1/p' "$out")
-    [[ -n "$url" ]] && break
-    sleep 0.05
-  done
-  [[ -n "$url" ]] || die "velloquin-fake-service did not start (see $out)"
-  printf '[openai]\napi_key = bench-key\nbase_url = %s\n' "$url" > "$2"
-}
+for i in $(seq 0 9); do papers+=("$(paper "batch-$i" $((4 + i)) $((200 + i)))"); done
 
 # timed NAME COMMAND...: runs COMMAND once, prints its wall seconds.
 timed() {
