@@ -132,8 +132,10 @@ private:
             result.error = e.what();
             result.stopped_batch = stop_all(e.what());
         } catch (const std::exception& e) {  // run_error, and anything a library let through
-            result.state = paper_state::failed;
-            result.error = e.what();
+            // Once the batch stops, a failure is taken for what the stop did
+            // (a reader killed by the same Ctrl+C, say).
+            result.state = stop_ ? paper_state::stopped : paper_state::failed;
+            if (!stop_) result.error = e.what();
         }
         result.seconds = std::chrono::steady_clock::now() - start;
         result.spent = spent.totals();
