@@ -111,7 +111,8 @@ fake_reply service_reply(service_kind kind, const recorded_request& request) {
             return error_reply(401, "Incorrect API key provided: sk-batc*****cret.", "invalid_request_error",
                                "invalid_api_key");
         case service_kind::unknown_model:
-            return error_reply(404, "The model `gpt-3.5-turbo` does not exist or you do not have access to it.",
+            if (request.method == "GET") return model_list_reply({"gpt-4o", "o3-mini"});
+            return error_reply(404, "The model `gpt-4o-mini` does not exist or you do not have access to it.",
                                "invalid_request_error", "model_not_found");
         case service_kind::fails_aardvark:
             if (word_in(request.body) == "aardvark") return error_reply(500, "The server had an error.", "server_error");
@@ -264,10 +265,10 @@ const std::vector<batch_case> batch_cases = {
      service_kind::unknown_model,
      {"a.pdf", "bison.pdf", "c.pdf"},
      1,
-     1,
+     2,  // the chunk request, and the list of models the error offers
      {{"a", "is not available to this account"}, {"bison", "not run"}, {"c", "not run"}},
      {{"a.txt", ""}, {"bison.txt", "earlier essay"}, {"c.txt", ""}},
-     {"velloquin-cli: error: chunk 1 of 1: HTTP 404: model \"gpt-3.5-turbo\" is not available"},
+     {"velloquin-cli: error: chunk 1 of 1: HTTP 404: model \"gpt-4o-mini\" is not available"},
      "velloquin-cli: 3 papers: 1 failed, 2 not run; 1 request"},
     {"an_unreachable_service_stops_the_batch",
      service_kind::unreachable,
@@ -277,7 +278,7 @@ const std::vector<batch_case> batch_cases = {
      {{"a", "could not connect to 127.0.0.1"}, {"bison", "not run"}},
      {{"a.txt", ""}, {"bison.txt", "earlier essay"}},
      {"velloquin-cli: error: chunk 1 of 1: could not connect to 127.0.0.1"},
-     "velloquin-cli: 2 papers: 1 failed, 1 not run; 3 requests"},
+     "velloquin-cli: 2 papers: 1 failed, 1 not run; 0 requests"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Papers, BatchCases, ::testing::ValuesIn(batch_cases),
