@@ -68,13 +68,15 @@ compare() {
 }
 
 note "load before: $(uptime)"
-start_service "$delay_ms" "$work/slow.ini"
+# journal = off: every run pays for every request (a kept journal would let
+# later runs reuse the chunk summaries of earlier ones).
+start_service "$delay_ms" "$work/slow.ini" "journal = off"
 note "ten papers at $delay_ms ms: --jobs 4 against --jobs 1"
 A=("$bin/velloquin-cli" --config "$work/slow.ini" --output-dir "$work/out" --jobs 4 "${papers[@]}")
 B=("$bin/velloquin-cli" --config "$work/slow.ini" --output-dir "$work/out" --jobs 1 "${papers[@]}")
 compare "ten papers, $delay_ms ms service delay: \`--jobs 4\` against \`--jobs 1\`" 0.35 jobs-4 jobs-1
 
-start_service 5 "$work/fast.ini"
+start_service 5 "$work/fast.ini" "journal = off"
 note "ten papers at 5 ms: one command against a loop of ten runs"
 A=("$bin/velloquin-cli" --config "$work/fast.ini" --output-dir "$work/out" "${papers[@]}")
 B=(bash -c 'out=$1 cli=$2 config=$3; shift 3; mkdir -p "$out"
