@@ -76,22 +76,9 @@ cmake --build "$build" -j2 --target text_bench pdf_text_bench paper_source html_
 # -------------------------------------------------------------- helpers ----
 rows=()
 row() { rows+=("| $1 | $2 | $3 | $4 | $5 | $6 |"); }
-calc() { awk "BEGIN { printf \"$1\", $2 }"; }
-# Median of the numbers on standard input, one per line.
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# field NAME LINE: the value of NAME=value in LINE.
-field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<< "$2"; }
-yes_no() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo no; fi; }
+# calc, median, field, yes_no, paper, start_service: shared with bench/batch.sh.
+source "$root/bench/helpers.sh"
 
-# paper NAME PAGES SEED: makes papers/NAME.pdf once (the source is reproducible).
-paper() {
-  local pdf=$work/papers/$1.pdf
-  if [[ ! -s "$pdf" || "$pdf" -ot "$bin/paper_source" ]]; then
-    "$bin/paper_source" --pages "$2" --seed "$3" | groff -k -t -ms -Tpdf -P-e > "$pdf.tmp" 2>> "$logs/groff.log"
-    mv "$pdf.tmp" "$pdf"
-  fi
-  echo "$pdf"
-}
 # qt_paper NAME PAGES SEED: the same kind of paper typeset by Qt's PDF writer
 # (one column, TrueType fonts); PAGES is in groff's two-column pages.
 qt_paper() {
@@ -104,15 +91,6 @@ qt_paper() {
   echo "$pdf"
 }
 pages_of() { pdfinfo "$1" | awk '/^Pages:/ { print $2 }'; }
-
-source "$root/bench/fake_services.sh"
-
-# start_service DELAY_MS CONFIG [EXTRA_INI_LINE]: starts velloquin-fake-service
-# and writes a config.ini that points velloquin-cli at it.
-start_service() {
-  start_fake_service "$logs/service-$1-$RANDOM.out" --delay-ms "$1"
-  printf '[openai]\napi_key = bench-key\nbase_url = %s\nreuse_summaries = false\n%s\n' "$service_url" "${3:-}" > "$2"
-}
 
 # run_cli CONFIG PAPER NAME: one run of velloquin-cli; prints the process_timer line.
 run_cli() {

@@ -17,4 +17,11 @@ struct run_cancelled : run_error {
     run_cancelled() : run_error("cancelled") {}
 };
 
+// A failure that every later request to the same service would meet too: the
+// key is refused, the model does not exist, the service cannot be reached.
+// Whoever has more work for the service stops instead of going on.
+struct service_unusable : run_error {
+    using run_error::run_error;
+};
+
 }  // namespace velloquin

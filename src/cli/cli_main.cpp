@@ -7,12 +7,14 @@
 #include "api_key_check.h"
 #include "cli_check.h"
 #include "cli_dry_run.h"
+#include "batch_cli.h"
 #include "cli_options.h"
 #include "history_listing.h"
 #include "ini_reader.h"
 #include "journal.h"
 #include "journal_settings.h"
 #include "ocr_settings.h"
+#include "paper_list.h"
 #include "run_error.h"
 #include "program_locations.h"
 #include "progress_display.h"
@@ -28,7 +30,7 @@ namespace velloquin {
 
 namespace {
 
-constexpr const char* program_name = "velloquin-cli";
+constexpr const char* program_name = cli_program_name;
 
 std::string error_line(const std::string& what) {
     return std::string(program_name) + ": error: " + what;
@@ -140,6 +142,9 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     cli_options options;
     try {
         options = parse_cli_options({arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()});
+        if (options.output_dir.empty() && is_folder(options.paper_path)) {
+            throw usage_error(in_quotes(options.paper_path) + " is a folder; its papers need --output-dir DIR");
+        }
     } catch (const usage_error& e) {
         display.line(error_line(std::string(e.what()) + " (see " + program_name + " --help)"));
         return 2;
@@ -179,19 +184,20 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     const std::string journal_path = chosen_journal_path(settings.journaling, environment.journal_default);
     std::unique_ptr<journal> run_journal;
     if (!journal_path.empty()) run_journal = std::make_unique<journal>(journal_path);
+    run_options run;
+    run.final_pause = environment.final_pause;
+    run.cancelled = environment.cancel != nullptr ? &environment.cancel->requested : nullptr;
+    run.pdf_reader_command = environment.pdf_reader_command;
+    run.max_requests = settings.ceiling.max_requests;
+    run.max_requests_option = "--max-requests";
+    run.prompts = std::move(settings.prompts);
+    run.store = run_journal.get();
+    run.reuse_summaries = settings.journaling.reuse_summaries && !options.no_reuse;
+    run.ocr = settings.ocr;
+    if (!options.output_dir.empty()) return run_batch_cli(options, run, client, environment, display);
     std::optional<std::string> failure;
     int status = 0;
     try {
-        run_options run;
-        run.final_pause = environment.final_pause;
-        run.cancelled = environment.cancel != nullptr ? &environment.cancel->requested : nullptr;
-        run.pdf_reader_command = environment.pdf_reader_command;
-        run.max_requests = settings.ceiling.max_requests;
-        run.max_requests_option = "--max-requests";
-        run.prompts = std::move(settings.prompts);
-        run.store = run_journal.get();
-        run.reuse_summaries = settings.journaling.reuse_summaries && !options.no_reuse;
-        run.ocr = settings.ocr;
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
         run_summarization(options.paper_path, sink.get(), client, observer, run);

@@ -13,10 +13,18 @@ const char* const cli_usage =
     "       velloquin-cli [--config FILE] --check | --list-models\n"
     "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] --show-prompts\n"
     "       velloquin-cli [--config FILE] --history [ID]\n"
+    "       velloquin-cli [--config FILE] --output-dir DIR [--jobs N] [--skip-existing] PAPER_OR_FOLDER...\n"
     "\n"
     "Summarizes a research paper into an essay of about 500 words through an\n"
     "OpenAI-compatible chat-completion service. The essay goes to standard\n"
     "output; progress and messages go to standard error.\n"
+    "\n"
+    "With --output-dir, every paper given is summarized, a folder standing for\n"
+    "the *.pdf files directly inside it (in name order, .PDF too), and each essay\n"
+    "goes to DIR/<paper name without .pdf>.txt (\" (2)\" added to a repeated name).\n"
+    "A paper that fails is reported and the others go on; a refused key, an\n"
+    "unknown model or an unreachable service stops them all. A table of the\n"
+    "papers ends the run.\n"
     "\n"
     "Options:\n"
     "  -c, --config FILE   read this config.ini instead of the one beside the program\n"
@@ -35,12 +43,17 @@ const char* const cli_usage =
     "                      summaries the journal holds from an earlier run\n"
     "      --history [ID]  list the essays in the journal, newest first, or print\n"
     "                      essay ID to standard output\n"
+    "      --output-dir DIR\n"
+    "                      write each essay to a file in DIR (created if need be);\n"
+    "                      needed for more than one paper or a folder\n"
+    "  -j, --jobs N        summarize N papers at once, 1 to 8 (default 1)\n"
+    "      --skip-existing skip a paper whose essay file already exists\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
-    "Exit status: 0 on success, 1 when the run fails (or --check finds the key\n"
-    "refused, the service unreachable or a model not listed), 2 for usage or\n"
-    "configuration errors.\n";
+    "Exit status: 0 on success, 1 when the run fails (or any paper of several, or\n"
+    "--check finds the key refused, the service unreachable or a model not\n"
+    "listed), 2 for usage or configuration errors.\n";
 
 namespace {
 
@@ -128,6 +141,34 @@ bool take_essay_option(const std::vector<std::string>& arguments, std::size_t& i
     return false;
 }
 
+// --jobs: a whole number from 1 to max_jobs.
+bool take_jobs(const std::vector<std::string>& arguments, std::size_t& i, std::size_t& jobs) {
+    const std::string what = "a number from 1 to " + std::to_string(max_jobs);
+    std::string text;
+    if (!take_value(arguments, i, "--jobs", "-j", text, what)) return false;
+    if (text.size() != 1 || text[0] < '1' || static_cast<std::size_t>(text[0] - '0') > max_jobs) {
+        throw usage_error("option --jobs needs " + what + " (not " + text + ")");
+    }
+    jobs = static_cast<std::size_t>(text[0] - '0');
+    return true;
+}
+
+// What only goes with several papers, or only with one.
+void check_paper_count(const cli_options& options) {
+    if (options.paper_paths.size() > 1 && options.output_dir.empty()) {
+        throw usage_error("more than one PDF file given (" + options.paper_paths[1] + ") without --output-dir");
+    }
+    if (!options.output_dir.empty() && !options.output_path.empty()) {
+        throw usage_error("options --output and --output-dir do not go together");
+    }
+    if (options.skip_existing && options.output_dir.empty()) {
+        throw usage_error("option --skip-existing needs --output-dir");
+    }
+    if (options.dry_run && !options.output_dir.empty()) {
+        throw usage_error("--dry-run writes no essay, so --output-dir has no use");
+    }
+}
+
 }  // namespace
 
 cli_options parse_cli_options(const std::vector<std::string>& arguments) {
@@ -154,9 +195,13 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
             options.show_prompts = true;
         } else if (argument == "--no-reuse") {
             options.no_reuse = true;
+        } else if (argument == "--skip-existing") {
+            options.skip_existing = true;
         } else if (!take_history(arguments, i, options) &&
                    !take_value(arguments, i, "--config", "-c", options.config_path) &&
                    !take_value(arguments, i, "--output", "-o", options.output_path) &&
+                   !take_value(arguments, i, "--output-dir", "", options.output_dir, "a folder name") &&
+                   !take_jobs(arguments, i, options.jobs) &&
                    !take_max_requests(arguments, i, options.max_requests) &&
                    !take_essay_option(arguments, i, options)) {
             throw usage_error("unknown option " + argument);
@@ -170,8 +215,9 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
     check_modes(options, papers);
     if (options.check || options.list_models || options.show_prompts) return options;
     if (papers.empty()) throw usage_error("no PDF file given");
-    if (papers.size() > 1) throw usage_error("more than one PDF file given (" + papers[1] + ")");
+    options.paper_paths = papers;
     options.paper_path = papers.front();
+    check_paper_count(options);
     return options;
 }
 

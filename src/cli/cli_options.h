@@ -12,10 +12,16 @@
 
 namespace velloquin {
 
+inline constexpr const char* cli_program_name = "velloquin-cli";
+
 struct cli_options {
     std::string config_path;  // empty: found beside the program
     std::string output_path;  // empty: no output file
-    std::string paper_path;
+    std::string paper_path;   // the first of paper_paths
+    std::vector<std::string> paper_paths;  // the PDF files and folders, in order
+    std::string output_dir;   // given: every essay goes to a file in this folder
+    std::size_t jobs = 1;     // papers at once, 1 to max_jobs
+    bool skip_existing = false;
     std::size_t max_requests = 0;  // 0: max_requests from the config file
     std::string language;              // empty: essay_language of config.ini
     std::optional<essay_style> style;  // none: essay_style of config.ini
@@ -29,6 +35,8 @@ struct cli_options {
     bool history = false;                     // --history [ID]: past essays instead of a run
     std::optional<std::int64_t> history_id;   // --history ID: that essay
 };
+
+inline constexpr std::size_t max_jobs = 8;
 
 struct usage_error : std::runtime_error {
     using std::runtime_error::runtime_error;

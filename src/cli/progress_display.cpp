@@ -24,17 +24,20 @@ std::string render_progress_line(double percent, const std::string& status) {
 void progress_display::status(const std::string& text) {
     std::lock_guard lock(mutex_);
     status_ = escaped_for_line(text);
-    if (live_) {
-        redraw();
-    } else {
-        err_ << status_ << '\n' << std::flush;
-    }
+    draw_status();
 }
 
 void progress_display::progress(double percent) {
     std::lock_guard lock(mutex_);
     percent_ = percent;
     if (live_) redraw();
+}
+
+void progress_display::show(double percent, const std::string& status_text) {
+    std::lock_guard lock(mutex_);
+    percent_ = percent;
+    status_ = escaped_for_line(status_text);
+    draw_status();
 }
 
 void progress_display::line(const std::string& text) {
@@ -52,6 +55,14 @@ void progress_display::finish() {
     std::lock_guard lock(mutex_);
     if (live_ && drawn_) err_ << '\n' << std::flush;
     drawn_ = false;
+}
+
+void progress_display::draw_status() {
+    if (live_) {
+        redraw();
+    } else {
+        err_ << status_ << '\n' << std::flush;
+    }
 }
 
 void progress_display::redraw() {

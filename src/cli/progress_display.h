@@ -17,6 +17,8 @@ public:
 
     void status(const std::string& text);
     void progress(double percent);
+    // Both at once, drawn once: what another paper's live line needs.
+    void show(double percent, const std::string& status_text);
     // A line that stays: a character count, a notice, an error. Control
     // characters in `text` (and in a status) are shown escaped, so that one
     // line stays one line.
@@ -25,6 +27,8 @@ public:
     void finish();
 
 private:
+    // The live line, or the status as a plain line.
+    void draw_status();
     void redraw();
 
     std::ostream& err_;

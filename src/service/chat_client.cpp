@@ -172,9 +172,12 @@ std::string chat_client::redacted(std::string message) const {
     return without_secrets(std::move(message), secrets_);
 }
 
-void chat_client::count_request() {
-    std::lock_guard lock(mutex_);
-    ++totals_.requests;
+void chat_client::count_request(const request_observer& observer) {
+    {
+        std::lock_guard lock(mutex_);
+        ++totals_.requests;
+    }
+    notify(observer.sent);
 }
 
 void chat_client::count_reused() {
@@ -182,11 +185,14 @@ void chat_client::count_reused() {
     ++totals_.reused;
 }
 
-void chat_client::count_usage(long prompt_tokens, long completion_tokens) {
-    std::lock_guard lock(mutex_);
-    totals_.prompt_tokens += prompt_tokens;
-    totals_.completion_tokens += completion_tokens;
-    totals_.usage_seen = true;
+void chat_client::count_usage(long prompt_tokens, long completion_tokens, const request_observer& observer) {
+    {
+        std::lock_guard lock(mutex_);
+        totals_.prompt_tokens += prompt_tokens;
+        totals_.completion_tokens += completion_tokens;
+        totals_.usage_seen = true;
+    }
+    notify(observer.used, prompt_tokens, completion_tokens);
 }
 
 // The bounds of the next attempt: its total time cut to what is left of the
@@ -233,9 +239,9 @@ chat_answer chat_client::answer(const chat_request& request, const std::string& 
             }
             const transfer_limits attempt = limits_until(deadline, context, cut_to_deadline);
             reply = http_post(url_, headers, chat_request_body(form), attempt, cancelled);
-            count_request();
+            count_request(observer);
         } catch (const transport_error& error) {
-            if (error.sent) count_request();
+            if (error.sent) count_request(observer);
             const bool retryable = error.kind != transport_failure::other && error.kind != transport_failure::cancelled;
             if (error.kind == transport_failure::cancelled) throw run_cancelled();
             const auto wait = backoff_wait(retries, hooks_.jitter());
@@ -248,7 +254,10 @@ chat_answer chat_client::answer(const chat_request& request, const std::string& 
             if (error.kind == transport_failure::timeout && cut_to_deadline && time_is_up) {
                 throw run_error(out_of_time_line(context, hooks_.limits.request));
             }
-            throw run_error(redacted(transport_failure_line(context, error.what()) + out_of_time_note(retryable, retries)));
+            const std::string line =
+                redacted(transport_failure_line(context, error.what()) + out_of_time_note(retryable, retries));
+            if (error.kind == transport_failure::connect) throw service_unusable(line);
+            throw run_error(line);
         }
 
         if (is_success(reply.status)) {
@@ -258,7 +267,9 @@ chat_answer chat_client::answer(const chat_request& request, const std::string& 
             } catch (const answer_error& error) {
                 throw run_error(redacted(answer_failure_line(context, reply.status, error.what())));
             }
-            if (answer.usage.present) count_usage(answer.usage.prompt_tokens, answer.usage.completion_tokens);
+            if (answer.usage.present) {
+                count_usage(answer.usage.prompt_tokens, answer.usage.completion_tokens, observer);
+            }
             // Nothing to summarize with, and nothing worth writing over an earlier essay.
             if (trimmed(answer.content).empty()) {
                 throw run_error(redacted(answer_failure_line(context, reply.status, "the service returned an empty answer")));
@@ -283,10 +294,12 @@ chat_answer chat_client::answer(const chat_request& request, const std::string& 
         }
         if (names_missing_model(reply.status, error)) {
             std::string line = line_with_offered_models(*this, context, reply.status, reply.body, observer, cancelled);
-            if (!line.empty()) throw run_error(line);
+            if (!line.empty()) throw service_unusable(line);
         }
-        throw run_error(redacted(http_failure_line(context, settings_, reply.status, reply.body) +
-                                 out_of_time_note(retryable, retries)));
+        const std::string line = redacted(http_failure_line(context, settings_, reply.status, reply.body) +
+                                          out_of_time_note(retryable, retries));
+        if (fails_every_request(reply.status, error)) throw service_unusable(line);
+        throw run_error(line);
     }
 }
 

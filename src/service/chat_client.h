@@ -84,7 +84,9 @@ public:
     // request of this client (observer.notice says so once).
     // `operation` names the request in errors and notices. Throws
     // run_error with one line: operation, HTTP status, the service's
-    // own message; never the API key.
+    // own message; never the API key. A failure every later request would
+    // meet too (refused key, no such model, no connection) is thrown as
+    // service_unusable.
     // A model that does not exist is answered by asking the service's model
     // list; the error then ends with the models it offers.
     // When `cancelled` is given and turns true, the request is abandoned
@@ -123,8 +125,8 @@ private:
                                  bool& cut) const;
     std::string out_of_time_note(bool retryable, int retries) const;
     std::string redacted(std::string message) const;
-    void count_request();
-    void count_usage(long prompt_tokens, long completion_tokens);
+    void count_request(const request_observer& observer);
+    void count_usage(long prompt_tokens, long completion_tokens, const request_observer& observer);
 
     service_settings settings_;
     client_hooks hooks_;

@@ -51,6 +51,11 @@ bool is_out_of_quota(const service_error& error) {
     return error.code == "insufficient_quota" || error.type == "insufficient_quota";
 }
 
+bool fails_every_request(long status, const service_error& error) {
+    if (status == 401 || status == 403 || status == 404 || (status >= 300 && status < 400)) return true;
+    return error.code == "model_not_found" || (status == 429 && is_out_of_quota(error));
+}
+
 bool rejects_parameter(long status, const service_error& error, std::string_view param) {
     if (status != 400 || error.param != param) return false;
     const std::string code = lower_case(error.code);

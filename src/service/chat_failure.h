@@ -22,6 +22,11 @@ struct failure_context {
 // Whether a 429 means the account has no quota left (not worth a retry).
 bool is_out_of_quota(const service_error& error);
 
+// An answer that every request to this service would get, whatever it asks:
+// the key refused (401) or not allowed (403), no such model, no quota left,
+// a wrong address (404, a redirect).
+bool fails_every_request(long status, const service_error& error);
+
 // A 400 that names `param` ("max_tokens", "temperature") as unsupported.
 bool rejects_parameter(long status, const service_error& error, std::string_view param);
 

@@ -27,6 +27,11 @@ long long whole_seconds(std::chrono::milliseconds wait);
 struct request_observer {
     std::function<void(const std::string&)> notice;     // warnings meant for standard error
     std::function<void(const retry_notice&)> retrying;  // a request waits before a retry
+    // What the request cost, as the client counts it into its totals: each
+    // attempt that went out (answered or not), and the usage of each answer
+    // that carried one.
+    std::function<void()> sent;
+    std::function<void(long prompt_tokens, long completion_tokens)> used;
 };
 
 template <typename Callback, typename... Args>

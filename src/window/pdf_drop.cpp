@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "file_selection.h"
+#include "window_updates.h"
 
 namespace velloquin {
 
@@ -26,7 +27,9 @@ public:
             case QEvent::Drop: {
                 auto& drop = static_cast<QDropEvent&>(*event);
                 if (!accept_pdf(drop)) return false;
-                choose_input_file(window_, dropped_pdf_path(*drop.mimeData()));
+                const QStringList papers = dropped_pdf_paths(*drop.mimeData());
+                if (papers.size() > 1) set_status(window_, QString::fromUtf8(status_several_dropped));
+                else choose_input_file(window_, papers.front());
                 return true;
             }
             default:
@@ -48,13 +51,19 @@ private:
 
 }  // namespace
 
-QString dropped_pdf_path(const QMimeData& data) {
+QStringList dropped_pdf_paths(const QMimeData& data) {
+    QStringList paths;
     for (const QUrl& url : data.urls()) {
         if (url.isLocalFile() && url.fileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-            return url.toLocalFile();
+            paths.push_back(url.toLocalFile());
         }
     }
-    return {};
+    return paths;
+}
+
+QString dropped_pdf_path(const QMimeData& data) {
+    const QStringList paths = dropped_pdf_paths(data);
+    return paths.isEmpty() ? QString() : paths.front();
 }
 
 void accept_pdf_drops(main_window& window) {

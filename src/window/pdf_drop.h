@@ -3,17 +3,25 @@
 
 #include <QMimeData>
 #include <QString>
+#include <QStringList>
 
 #include "main_window.h"
 
 namespace velloquin {
 
-// The first local file among the dropped items whose name ends in ".pdf"
-// (any case), or an empty string.
+inline constexpr const char* status_several_dropped =
+    "Status: Error: drop one paper at a time (velloquin-cli takes several)";
+
+// The local files among the dropped items whose names end in ".pdf" (any
+// case), in the order dropped.
+QStringList dropped_pdf_paths(const QMimeData& data);
+
+// The first of dropped_pdf_paths, or an empty string.
 QString dropped_pdf_path(const QMimeData& data);
 
-// Lets the window and the summary area take dropped PDF files, except while
-// "Load PDF" is disabled (during a run).
+// Lets the window and the summary area take a dropped PDF file, except while
+// "Load PDF" is disabled (during a run). Several dropped at once change
+// nothing but the status line, which says so.
 void accept_pdf_drops(main_window& window);
 
 }  // namespace velloquin

@@ -88,7 +88,8 @@ TEST_F(Cli, UsageAndConfigurationFaultsExitWithTwo) {
     const std::vector<usage_case> cases = {
         {{}, "velloquin-cli: error: no PDF file given (see velloquin-cli --help)"},
         {{"--bogus", pdf}, "velloquin-cli: error: unknown option --bogus (see velloquin-cli --help)"},
-        {{pdf, pdf}, "velloquin-cli: error: more than one PDF file given (" + pdf + ") (see velloquin-cli --help)"},
+        {{pdf, pdf},
+         "velloquin-cli: error: more than one PDF file given (" + pdf + ") without --output-dir (see velloquin-cli --help)"},
         {{pdf, "--output"}, "velloquin-cli: error: option --output needs a file name (see velloquin-cli --help)"},
         {{"--check", pdf}, "velloquin-cli: error: --check takes no PDF file (" + pdf + ") (see velloquin-cli --help)"},
         {{"--list-models", "--check"},

@@ -198,5 +198,27 @@ TEST(PdfDrop, DroppingAPdfOnTheWindowOrTheSummaryAreaChoosesIt) {
     EXPECT_FALSE(enter.isAccepted()) << "the window offered to take a file that is not a PDF";
 }
 
+TEST(PdfDrop, DroppingSeveralPdfsChangesNothingButTheStatus) {
+    const auto window = make_shown_window();
+    accept_pdf_drops(*window);
+    choose_input_file(*window, QStringLiteral("/home/u/chosen.pdf"));
+    const std::unique_ptr<QMimeData> data(
+        urls({QStringLiteral("file:///home/u/one.pdf"), QStringLiteral("file:///home/u/notes.txt"),
+              QStringLiteral("file:///home/u/two.PDF")}));
+    for (QWidget* target : {window->root.get(), window->summary_output->viewport()}) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(window->status_text, "Status: Error: drop one paper at a time (velloquin-cli takes several)");
+        EXPECT_EQ(window->status_label->text().replace(QChar('\n'), QChar(' ')), window->status_text);
+        EXPECT_EQ(window->paper_path, "/home/u/chosen.pdf");
+        EXPECT_EQ(window->file_label->text(), "chosen.pdf");
+        EXPECT_TRUE(window->output_path.isEmpty());
+        EXPECT_TRUE(window->summary_output->toPlainText().isEmpty()) << "the paths were dropped into the text";
+    }
+}
+
 }  // namespace
 }  // namespace velloquin

@@ -1,0 +1,131 @@
+#include "batch_cli.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "batch_report.h"
+#include "batch_run.h"
+#include "paper_list.h"
+#include "text_helpers.h"
+
+namespace velloquin {
+
+namespace {
+
+std::string program_line(const std::string& text) { return std::string(cli_program_name) + ": " + text; }
+
+// The status and progress of every paper. Plain lines carry the paper's name;
+// the live line shows the paper whose status changed last.
+class batch_progress {
+public:
+    batch_progress(progress_display& display, bool live, const std::vector<listed_paper>& papers)
+        : display_(display), live_(live), papers_(papers), states_(papers.size()) {}
+
+    void status(std::size_t index, const std::string& text) {
+        std::lock_guard lock(mutex_);
+        states_[index].status = text;
+        if (!live_) {
+            display_.status(papers_[index].name + ": " + text);
+            return;
+        }
+        shown_ = index;
+        show();
+    }
+
+    void progress(std::size_t index, double percent) {
+        std::lock_guard lock(mutex_);
+        states_[index].percent = percent;
+        if (live_ && index == shown_) show();
+    }
+
+private:
+    struct paper_view {
+        std::string status;
+        double percent = 0;
+    };
+
+    void show() {
+        display_.show(states_[shown_].percent, "paper " + std::to_string(shown_ + 1) + " of " +
+                                                   std::to_string(papers_.size()) + ", " + papers_[shown_].name +
+                                                   ": " + states_[shown_].status);
+    }
+
+    progress_display& display_;
+    const bool live_;
+    const std::vector<listed_paper>& papers_;
+    std::mutex mutex_;
+    std::vector<paper_view> states_;
+    std::size_t shown_ = 0;
+};
+
+run_observer paper_observer(const listed_paper& paper, std::size_t index, batch_progress& progress,
+                            progress_display& display) {
+    const std::string prefix = paper.name + ": ";
+    run_observer observer;
+    observer.status = [&progress, index](const std::string& text) { progress.status(index, text); };
+    observer.progress = [&progress, index](double percent) { progress.progress(index, percent); };
+    observer.trace = [&display, prefix](const std::string& line) { display.line(prefix + line); };
+    observer.notice = [&display, prefix](const std::string& line) { display.line(prefix + program_line(line)); };
+    observer.retrying = [&display, prefix](const retry_notice& notice) {
+        display.line(prefix + program_line(describe_retry(notice)));
+    };
+    return observer;
+}
+
+// One line for a paper that did not end with its essay written: skipped, or
+// failed. The failure that stops the batch is the batch's own error line.
+void report_end(const listed_paper& paper, const paper_result& result, progress_display& display) {
+    const std::string prefix = paper.name + ": ";
+    if (result.state == paper_state::skipped) {
+        display.line(prefix + program_line("skipped, " + in_quotes(paper.essay_path) + " exists"));
+    } else if (result.state == paper_state::failed) {
+        display.line((result.stopped_batch ? std::string() : prefix) + program_line("error: " + result.error));
+    }
+}
+
+int exit_status(const batch_outcome& outcome, const cli_environment& environment) {
+    if (outcome.cancelled) return environment.cancel->exit_status.load();
+    for (const paper_result& result : outcome.papers) {
+        if (result.state != paper_state::ok && result.state != paper_state::skipped) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_batch_cli(const cli_options& options, const run_options& run, chat_client& client,
+                  const cli_environment& environment, progress_display& display) {
+    std::vector<listed_paper> papers;
+    try {
+        papers = list_papers(expand_paper_arguments(options.paper_paths), options.output_dir);
+    } catch (const paper_list_error& e) {
+        display.line(program_line(std::string("error: ") + e.what()));
+        return 2;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(options.output_dir, error);
+    if (error) {
+        display.line(program_line("error: cannot create the folder " + in_quotes(options.output_dir) + ": " +
+                                  error.message()));
+        return 1;
+    }
+
+    batch_options batch;
+    batch.jobs = options.jobs;
+    batch.skip_existing = options.skip_existing;
+    batch.run = run;
+    batch_progress progress(display, environment.err_is_terminal, papers);
+    batch_observer observer;
+    observer.paper = [&](std::size_t index) { return paper_observer(papers[index], index, progress, display); };
+    observer.ended = [&](std::size_t index, const paper_result& result) { report_end(papers[index], result, display); };
+    const batch_outcome outcome = run_batch(papers, client, batch, observer);
+
+    display.finish();
+    if (outcome.cancelled) display.line(program_line("cancelled"));
+    for (const std::string& line : batch_table(papers, outcome)) display.line(line);
+    display.line(program_line(describe_papers(outcome) + "; " + describe_totals(client.totals())));
+    return exit_status(outcome, environment);
+}
+
+}  // namespace velloquin
