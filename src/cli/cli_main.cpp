@@ -172,7 +172,10 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         return 2;
     }
     if (options.dry_run) {
-        return guarded(display, [&] { print_dry_run(options.paper_path, settings.service, environment.out, settings.prompts); });
+        return guarded(display, [&] {
+            print_dry_run(options.paper_path, settings.service, environment.out, settings.prompts,
+                          settings.ceiling.max_requests);
+        });
     }
     if (const auto missing = missing_api_key(settings.service)) {
         display.line(error_line(*missing + api_key_advice));

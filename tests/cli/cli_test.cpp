@@ -287,6 +287,7 @@ TEST_F(Cli, DryRunShowsWhatARunWouldSend) {
               "condensing requests: 0 (estimated with every summary at its full length: 200 tokens, 800 characters, "
               "about 150 words)\n"
               "final requests: 1\n"
+              "request ceiling: up to 3 chunk and condensing requests, within max_requests = 300\n"
               "length lines of the chunk requests, as a run prints them:\n"
               "7292\n"
               "7292\n"
@@ -309,12 +310,53 @@ TEST_F(Cli, DryRunCountsTheCondensingOfALongPaper) {
 
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 18u) << r.out;
+    ASSERT_EQ(lines.size(), 19u) << r.out;
     EXPECT_EQ(lines[0], "pages: 10");
     EXPECT_EQ(lines[1], "words: 14000");
     EXPECT_EQ(lines[2], "chunk requests: 10");
     EXPECT_THAT(lines[3], ::testing::StartsWith("condensing requests: 1 ("));
-    EXPECT_THAT(lines[17], ::testing::MatchesRegex("small: 12 requests, [0-9]+ prompt tokens, 3400 completion tokens"));
+    EXPECT_THAT(lines[18], ::testing::MatchesRegex("small: 12 requests, [0-9]+ prompt tokens, 3400 completion tokens"));
+}
+
+// The dry run shows the count a run's request ceiling is checked against,
+// from the config file or --max-requests, and whether the run would be
+// refused; a real run refuses exactly then.
+TEST_F(Cli, DryRunShowsTheRequestCeilingARunWouldMeet) {
+    struct ceiling_case {
+        std::string config_line;
+        std::vector<std::string> option;
+        std::string line;
+    };
+    const std::string over = "request ceiling: up to 11 chunk and condensing requests, more than max_requests = ";
+    const std::vector<ceiling_case> cases = {
+        {"", {}, "request ceiling: up to 11 chunk and condensing requests, within max_requests = 300"},
+        {"max_requests = 11\n", {}, "request ceiling: up to 11 chunk and condensing requests, within max_requests = 11"},
+        {"max_requests = 10\n", {}, over + "10: a run would be refused (set max_requests = 11 or pass --max-requests 11)"},
+        {"", {"--max-requests", "5"}, over + "5: a run would be refused (set max_requests = 11 or pass --max-requests 11)"},
+    };
+    fake_service service([](const recorded_request&, std::size_t) { return completion_reply("a summary"); });
+    const std::string pdf = folder.file("long.pdf");
+    std::vector<std::string> pages;
+    for (int page = 0; page < 10; ++page) pages.push_back(numbered_words(1400, "p" + std::to_string(page) + "w"));
+    write_pdf(pdf, pages);
+    for (const ceiling_case& c : cases) {
+        const std::string path =
+            config("[openai]\napi_key = sk-cli-secret\nbase_url = " + service.base_url() + "\n" + c.config_line);
+        std::vector<std::string> arguments = {"--config", path};
+        arguments.insert(arguments.end(), c.option.begin(), c.option.end());
+        arguments.push_back(pdf);
+        std::vector<std::string> dry = arguments;
+        dry.insert(dry.end() - 1, "--dry-run");
+        const cli_result shown = run(dry);
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_THAT(lines_of(shown.out), ::testing::Contains(c.line)) << shown.out;
+
+        const std::size_t before = service.request_count();
+        const cli_result real = run(arguments);
+        const bool refused = c.line.find("refused") != std::string::npos;
+        EXPECT_EQ(real.status, refused ? 1 : 0) << c.config_line << real.err;
+        EXPECT_EQ(service.request_count() - before, refused ? 0u : 11u) << c.config_line;
+    }
 }
 
 TEST_F(Cli, DryRunOfAFileThatIsNoPdfFailsWithOne) {
