@@ -15,6 +15,7 @@
 #include "journal.h"
 #include "journal_test_support.h"
 #include "pdf_maker.h"
+#include "prompt_set.h"
 #include "run_error.h"
 #include "run_to_file.h"
 #include "test_paths.h"
@@ -29,7 +30,7 @@ using ::testing::HasSubstr;
 
 bool is_final(const recorded_request& request) {
     const std::string message = nlohmann::json::parse(request.body)["messages"][1]["content"].get<std::string>();
-    return message.rfind("Take the following", 0) == 0;
+    return message.rfind("Take the following", 0) == 0 || message.rfind("Essay from:", 0) == 0;
 }
 
 // Chunk summaries of 400 words, so that the pile is condensed now and then;
@@ -80,6 +81,7 @@ protected:
         options.final_pause = 0ms;
         options.store = store;
         options.reuse_summaries = reuse;
+        options.prompts = prompts_;
         try {
             outcome.essay = run_to_file(pdf, "", client, observer, options);
         } catch (const run_error& e) {
@@ -91,6 +93,7 @@ protected:
         return outcome;
     }
 
+    prompt_set prompts_ = built_in_prompts();
     std::atomic<bool> final_fails_{false};
     fake_service service_{[this](const recorded_request& request, std::size_t) {
         if (final_fails_ && is_final(request)) {
@@ -102,6 +105,33 @@ protected:
     std::string pdf = folder.file("paper.pdf");
     std::string journal_path = folder.file("VelloQuin/journal.sqlite3");
 };
+
+// The journal keys on the exact request: a chunk prompt of the user's own
+// sends every chunk again, while a language (which only the final request
+// carries) reuses every summary made without it.
+TEST_P(JournalRun, OnlyTheSameRequestIsReusedWhateverThePrompts) {
+    journal store(journal_path);
+    const run_outcome first = run(&store);
+    ASSERT_EQ(first.failure, "");
+    const std::size_t summaries = first.bodies.size() - 1;
+
+    prompts_ = built_in_prompts(essay_style::essay, "German");
+    const run_outcome in_german = run(&store);
+    ASSERT_EQ(in_german.failure, "");
+    ASSERT_EQ(in_german.bodies.size(), 1u);
+    EXPECT_THAT(in_german.bodies[0], HasSubstr("Write the essay in German."));
+    EXPECT_EQ(in_german.totals.reused, summaries);
+
+    prompts_.chunk = parse_message_template("Summarize for an ecologist:\n{text}", "chunk.txt");
+    prompts_.final = parse_message_template("Essay from:\n{text}", "final.txt");
+    const run_outcome own_prompts = run(&store);
+    ASSERT_EQ(own_prompts.failure, "");
+    EXPECT_EQ(own_prompts.totals.reused, 0u);
+    EXPECT_EQ(own_prompts.bodies.size(), first.bodies.size());
+    for (const std::string& body : own_prompts.bodies) {
+        EXPECT_THAT(body, ::testing::AnyOf(HasSubstr("Summarize for an ecologist:"), HasSubstr("Essay from:")));
+    }
+}
 
 TEST_P(JournalRun, ARunRepeatedAfterTheFinalRequestFailedSendsOnlyTheFinalRequest) {
     journal store(journal_path);
