@@ -1,7 +1,8 @@
 // journal_cost: what the journal adds to one run, in-process and apart from
 // the service and the PDF reader: begin a run on PAPER (hash its bytes, open
-// or create the file), record N answers of the sizes a 31-page run sends and
-// receives, record the essay, close. Prints the median over the repetitions,
+// or create the file), look its text up and record it (a 31-page paper's
+// size), record N answers of the sizes a 31-page run sends and receives,
+// record the essay, close. Prints the median over the repetitions,
 // for bench/journal_bench.sh:
 //
 //   journal_cost --paper PAPER --folder DIR [--answers 16] [--repeat 21]
@@ -27,10 +28,14 @@ double one_run(velloquin::journal& journal, const std::string& paper, int answer
     const std::string body(9000, 'b');     // a chunk request of about 1400 words
     const std::string summary(800, 's');   // a summary of about 120 words
     const std::string essay(3500, 'e');    // an essay of about 500 words
+    const std::string text(140000, 't');   // a 31-page paper's text
+    const std::string reading = "velloquin; ocr eng";
     const auto start = clock_type::now();
     {
         const auto record = journal.begin_run(paper, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
         if (!record) return -1;
+        (void)record->stored_text(reading);
+        record->record_text(reading, {text, 31, 0, 0});
         for (int i = 0; i < answers; ++i) {
             const std::string this_body = std::to_string(round) + "/" + std::to_string(i) + body;
             (void)record->stored_answer("http://127.0.0.1:1/v1/chat/completions", this_body);

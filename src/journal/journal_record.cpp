@@ -100,4 +100,34 @@ void journal_record::record_essay(const finished_essay& essay) {
     });
 }
 
+std::optional<pdf_text_result> journal_record::stored_text(const std::string& reading) {
+    std::optional<pdf_text_result> text;
+    guarded([&] {
+        sqlite_statement find(*database_,
+                              "SELECT text, page_count, pages_without_text, pages_read_by_ocr FROM paper_texts"
+                              " WHERE paper_sha256 = ? AND reading = ?");
+        find.bind(1, paper_.sha256).bind(2, reading);
+        if (!find.step()) return;
+        text = pdf_text_result{find.text(0), static_cast<int>(find.number(1)), static_cast<int>(find.number(2)),
+                               static_cast<int>(find.number(3))};
+    });
+    return text;
+}
+
+void journal_record::record_text(const std::string& reading, const pdf_text_result& text) {
+    guarded([&] {
+        sqlite_statement add(*database_,
+                             "INSERT OR REPLACE INTO paper_texts (paper_sha256, reading, read_at, page_count,"
+                             " pages_without_text, pages_read_by_ocr, text) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        add.bind(1, paper_.sha256)
+            .bind(2, reading)
+            .bind(3, now_ms())
+            .bind(4, std::int64_t{text.page_count})
+            .bind(5, std::int64_t{text.pages_without_text})
+            .bind(6, std::int64_t{text.pages_read_by_ocr})
+            .bind(7, text.text);
+        add.step();
+    });
+}
+
 }  // namespace velloquin

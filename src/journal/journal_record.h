@@ -26,6 +26,8 @@ public:
     std::optional<std::string> stored_answer(const std::string& url, const std::string& body) override;
     void record_answer(const answered_request& answer) override;
     void record_essay(const finished_essay& essay) override;
+    std::optional<pdf_text_result> stored_text(const std::string& reading) override;
+    void record_text(const std::string& reading, const pdf_text_result& text) override;
 
 private:
     // Runs `use` under the lock unless the record has gone quiet; a fault

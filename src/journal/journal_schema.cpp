@@ -47,6 +47,20 @@ const std::array<std::vector<const char*>, journal_schema_version> steps = {{
         "CREATE INDEX essays_by_time ON essays(finished_at, id, paper_name, chunk_model, final_model, words)",
         "PRAGMA user_version = 2",
     },
+    {
+        // One text for each paper and way of reading it: a later read replaces it.
+        "CREATE TABLE paper_texts ("
+        " id INTEGER PRIMARY KEY,"
+        " paper_sha256 TEXT NOT NULL,"
+        " reading TEXT NOT NULL,"  // what else decides the text: the reader's version, OCR's languages
+        " read_at INTEGER NOT NULL,"
+        " page_count INTEGER NOT NULL,"
+        " pages_without_text INTEGER NOT NULL,"
+        " pages_read_by_ocr INTEGER NOT NULL,"
+        " text TEXT NOT NULL,"
+        " UNIQUE (paper_sha256, reading))",
+        "PRAGMA user_version = 3",
+    },
 }};
 
 static_assert(journal_application_id == 1448168014);

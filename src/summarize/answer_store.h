@@ -3,7 +3,8 @@
 // gives is recorded as it arrives, a repeated run takes the summaries it
 // already paid for, and every finished essay is kept. The front end chooses
 // the store (the journal) and hands it to the run; the run only knows this
-// interface. Neither interface throws: a store that fails says so once
+// interface. The store also keeps the text read from each paper, so that a
+// repeated run need not read the paper again. Neither interface throws: a store that fails says so once
 // through the run's notice and goes quiet.
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "chat_answer.h"
+#include "pdf_text.h"
 
 namespace velloquin {
 
@@ -41,13 +43,20 @@ public:
     virtual std::optional<std::string> stored_answer(const std::string& url, const std::string& body) = 0;
     virtual void record_answer(const answered_request& answer) = 0;
     virtual void record_essay(const finished_essay& essay) = 0;
+
+    // What was read earlier from a paper with the same bytes as this run's
+    // and the same `reading` (what else decides the text: see
+    // paper_reading_key), if any.
+    virtual std::optional<pdf_text_result> stored_text(const std::string& reading) = 0;
+    virtual void record_text(const std::string& reading, const pdf_text_result& text) = 0;
 };
 
 class answer_store {
 public:
     virtual ~answer_store() = default;
 
-    // Starts the record of a run on `paper_path` (a paper already read).
+    // Starts the record of a run on `paper_path` (a file check_pdf_file has
+    // passed); the paper's bytes identify it.
     // Null when the store cannot be used; `notice` has then had one line
     // naming the store and the reason, and the run goes on without it. Later
     // faults of the record are reported the same way.

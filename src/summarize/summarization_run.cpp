@@ -5,6 +5,7 @@
 
 #include "api_key_check.h"
 #include "chunk_prefetcher.h"
+#include "paper_reading.h"
 #include "pdf_text.h"
 #include "request_ceiling.h"
 #include "rolling_merge.h"
@@ -108,25 +109,6 @@ void pause_before_final(const run_options& options) {
     stop_if_cancelled(options);
 }
 
-// The paper's text; while OCR reads pages, the status line and the bar
-// follow it page by page.
-pdf_text_result read_paper(const std::string& input_path, const run_observer& observer, const run_options& options) {
-    pdf_reader_settings reader;
-    reader.helper_command = options.pdf_reader_command;
-    reader.cancelled = options.cancelled;
-    reader.ocr = options.ocr;
-    bool ocr_ran = false;
-    reader.ocr_progress = [&observer, &ocr_ran](int done, int total) {
-        if (total <= 0) return;
-        ocr_ran = true;
-        if (done < total) notify(observer.status, ocr_status(done + 1, total));
-        notify(observer.progress, 100.0 * done / total);
-    };
-    pdf_text_result pdf = read_pdf_text(input_path, reader);
-    if (ocr_ran) notify(observer.progress, 0.0);  // the bar counts chunks from here on
-    return pdf;
-}
-
 }  // namespace
 
 std::string run_summarization(const std::string& input_path, essay_sink* sink, chat_client& client,
@@ -136,7 +118,10 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     if (const auto missing = missing_api_key(client.settings())) throw run_error(*missing);
     if (input_path.empty()) throw run_error("no file selected");
     if (sink != nullptr) sink->check(input_path);
-    const pdf_text_result pdf = read_paper(input_path, observer, options);
+    check_pdf_file(input_path);  // a paper the reader would refuse never reaches the store
+
+    const std::unique_ptr<run_record> record = begin_record(input_path, observer, options);
+    const pdf_text_result pdf = read_paper(input_path, record.get(), observer, options);
     tell_about_pages_read_by_ocr(pdf, observer);
     warn_about_pages_without_text(pdf, input_path, observer);
 
@@ -145,8 +130,6 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     const std::vector<std::string> chunks = split_text_into_chunks(pdf.text, options.max_words);
     check_request_ceiling(input_path, chunks.size(), client.settings(), options.max_words, options.max_requests,
                           options.max_requests_option);
-
-    const std::unique_ptr<run_record> record = begin_record(input_path, observer, options);
     run_requests requests(client, record.get(), options.reuse_summaries);
 
     notify(observer.status, status_summarizing);

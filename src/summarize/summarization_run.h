@@ -46,10 +46,11 @@ struct run_options {
     std::string max_requests_option;
     // The texts of every request; its notice, if any, is said before the run.
     prompt_set prompts = built_in_prompts();
-    // When given, every answer and the essay are recorded there, and (with
-    // reuse_summaries) a chunk summary or condensing step it already holds is
-    // taken from it instead of being sent again. The run reports "reused N
-    // of M summaries" through observer.notice when it took any.
+    // When given, the paper's text, every answer and the essay are recorded
+    // there, and (with reuse_summaries) a text read from the same bytes the
+    // same way, or a chunk summary or condensing step, that it already holds
+    // is taken from it instead of being read or sent again. The run reports
+    // "reused N of M summaries" through observer.notice when it took any.
     answer_store* store = nullptr;
     bool reuse_summaries = true;
     // Pages without a text layer are read by OCR (config keys ocr, ocr_languages).

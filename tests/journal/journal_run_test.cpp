@@ -1,5 +1,6 @@
 // A run with the journal: a run repeated after a failure sends only what is
-// missing, shows the same lines and progress, and counts what it reused;
+// missing, shows the same lines and progress, counts what it reused and does
+// not pause before the final request when it sent nothing else;
 // reuse can be turned off; an empty journal changes no request; the journal
 // never holds the API key or the organization; a full journal never fails
 // the run.
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "chat_test_support.h"
 #include "fake_service.h"
@@ -78,7 +81,8 @@ protected:
         observer.progress = [&](double p) { outcome.progress.push_back(p); };
         observer.notice = [&](const std::string& line) { outcome.notices.push_back(line); };
         run_options options;
-        options.final_pause = 0ms;
+        options.final_pause = final_pause_;
+        options.cancelled = cancelled_;
         options.store = store;
         options.reuse_summaries = reuse;
         options.prompts = prompts_;
@@ -94,6 +98,8 @@ protected:
     }
 
     prompt_set prompts_ = built_in_prompts();
+    std::chrono::milliseconds final_pause_ = 0ms;
+    const std::atomic<bool>* cancelled_ = nullptr;
     std::atomic<bool> final_fails_{false};
     fake_service service_{[this](const recorded_request& request, std::size_t) {
         if (final_fails_ && is_final(request)) {
@@ -161,6 +167,26 @@ TEST_P(JournalRun, ARunRepeatedAfterTheFinalRequestFailedSendsOnlyTheFinalReques
     // Run once more: a fresh essay for the price of the final request.
     EXPECT_EQ(run(&store).bodies.size(), 1u);
     EXPECT_EQ(store.essays().size(), 2u);
+}
+
+// Nothing was sent that the final request must be spaced from: no pause (an
+// hour here; should the run wait, a watchdog cancels it and the test fails).
+TEST_P(JournalRun, ARunThatReusedEverySummaryDoesNotPauseBeforeTheFinalRequest) {
+    journal store(journal_path);
+    ASSERT_THAT(run(&store, true).failure, HasSubstr("final essay"));
+
+    std::atomic<bool> cancel{false};
+    std::promise<void> finished;
+    std::thread watchdog([&cancel, done = finished.get_future()] {
+        if (done.wait_for(60s) == std::future_status::timeout) cancel = true;
+    });
+    final_pause_ = 1h;
+    cancelled_ = &cancel;
+    const run_outcome resumed = run(&store);
+    finished.set_value();
+    watchdog.join();
+    EXPECT_EQ(resumed.failure, "");
+    EXPECT_EQ(resumed.bodies.size(), 1u);
 }
 
 TEST_P(JournalRun, WithReuseOffEveryRequestIsSentAgainAndStillRecorded) {

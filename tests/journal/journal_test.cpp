@@ -1,6 +1,6 @@
 // The journal on its own: what it keeps, where, with which modes, how it
-// reads back, how a version 1 file is brought up, and that every fault turns
-// into one warning while the run goes on.
+// reads back, how a file of an earlier version is brought up, and that every
+// fault turns into one warning while the run goes on.
 
 #include "journal.h"
 
@@ -120,12 +120,49 @@ TEST_F(Journal, EssaysAreListedNewestFirstAndReadBackById) {
     EXPECT_FALSE(j.essay(essays[0].id + 100));
 }
 
-TEST_F(Journal, AVersionOneFileIsBroughtUpAndKeepsItsAnswers) {
+TEST_F(Journal, ATextIsFoundForTheSameBytesAndReadingOnlyAndALaterReadReplacesIt) {
+    const pdf_text_result read{"Page one. Page two.", 3, 1, 1};
+    {
+        journal j(path);
+        const auto record = begin(j);
+        ASSERT_TRUE(record);
+        EXPECT_FALSE(record->stored_text("reading A"));
+        record->record_text("reading A", read);
+        record->record_text("reading B", {"Page one.", 3, 2, 0});
+    }
+    journal j(path);
+    const auto again = begin(j);
+    ASSERT_TRUE(again);
+    const std::optional<pdf_text_result> found = again->stored_text("reading A");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->text, read.text);
+    EXPECT_EQ(found->page_count, 3);
+    EXPECT_EQ(found->pages_without_text, 1);
+    EXPECT_EQ(found->pages_read_by_ocr, 1);
+    EXPECT_EQ(again->stored_text("reading B")->text, "Page one.");
+    EXPECT_FALSE(again->stored_text("reading C"));
+    again->record_text("reading A", {"Read again.", 3, 0, 2});
+    EXPECT_EQ(again->stored_text("reading A")->pages_read_by_ocr, 2);
+    EXPECT_EQ(number_in(path, "SELECT count(*) FROM paper_texts"), 2);
+
+    // Other bytes under the same name are another paper.
+    write_whole_file(paper, "%PDF-1.4 the paper's bytes, edited");
+    const auto edited = begin(j);
+    ASSERT_TRUE(edited);
+    EXPECT_FALSE(edited->stored_text("reading A"));
+    EXPECT_THAT(notices.lines(), SizeIs(0));
+}
+
+// A file left by an earlier version is brought up to the current one: it
+// keeps its answers and gains the essays and the papers' texts.
+class JournalFromVersion : public Journal, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(JournalFromVersion, IsBroughtUpAndKeepsItsAnswers) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     write_whole_file(path, "");
     {
         sqlite_database database(path);
-        migrate_journal(database, 1);
+        migrate_journal(database, GetParam());
         sqlite_statement run(database, "INSERT INTO runs (started_at, paper_name, paper_sha256) VALUES (1, 'p', 'h')");
         run.step();
         sqlite_statement answer(database,
@@ -134,16 +171,22 @@ TEST_F(Journal, AVersionOneFileIsBroughtUpAndKeepsItsAnswers) {
         answer.bind_blob(1, request_key(url, "old body"));
         answer.step();
     }
-    ASSERT_EQ(number_in(path, "PRAGMA user_version"), 1);
+    ASSERT_EQ(number_in(path, "PRAGMA user_version"), GetParam());
 
     journal j(path);
     const auto record = begin(j);
     ASSERT_TRUE(record) << ::testing::PrintToString(notices.lines());
     EXPECT_EQ(record->stored_answer(url, "old body"), "old summary");
     record->record_essay({"The essay.", "a", "b"});
+    record->record_text("a reading", {"The text.", 1, 0, 0});
     EXPECT_EQ(number_in(path, "PRAGMA user_version"), journal_schema_version);
     EXPECT_THAT(j.essays(), SizeIs(1));
+    EXPECT_EQ(record->stored_text("a reading")->text, "The text.");
+    EXPECT_THAT(notices.lines(), SizeIs(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryEarlierVersion, JournalFromVersion, ::testing::Range<std::int64_t>(1, journal_schema_version),
+                         [](const auto& info) { return "Version" + std::to_string(info.param); });
 
 // Each way the journal can be unusable: one warning naming the file and the
 // reason, then nothing more, and the caller never sees an exception.
@@ -196,10 +239,10 @@ const fault_case fault_cases[] = {
      [](const scratch_folder& f) {
          const std::string path = make_journal_file(f.file("newer.sqlite3"));
          sqlite_database database(path);
-         database.run("PRAGMA user_version = 3");
+         database.run("PRAGMA user_version = 4");
          return path;
      },
-     "schema version 3 is newer than this program's (2)"},
+     "schema version 4 is newer than this program's (3)"},
     {"Corrupt",
      [](const scratch_folder& f) {
          const std::string path = make_journal_file(f.file("corrupt.sqlite3"));
@@ -242,6 +285,8 @@ TEST_P(JournalFault, WarnsOnceNamingTheFileAndReasonAndGoesQuiet) {
         for (int i = 0; i < 40; ++i) {
             record->record_answer(answer_for("body " + std::to_string(i) + big, big));
             EXPECT_FALSE(record->stored_answer(url, "never recorded"));
+            record->record_text("a reading", {big, 1, 0, 0});
+            EXPECT_FALSE(record->stored_text("never read"));
         }
         record->record_essay({"The essay.", "a", "b"});
     }
