@@ -74,7 +74,10 @@ protected:
         service = std::make_unique<fake_service>(
             [during](const recorded_request&, std::size_t index) { return held_or_refused(during, index); });
         write_pdf(paper, {numbered_words(100)});
-        write_whole_file(config, "[openai]\napi_key = sk-cli-secret\nbase_url = " + service->base_url() + "\n");
+        // A journal of the test's own: never the user's, and empty, so that
+        // nothing an earlier test read or was answered is taken from it.
+        write_whole_file(config, "[openai]\napi_key = sk-cli-secret\nbase_url = " + service->base_url() +
+                                     "\njournal = " + folder.file("journal.sqlite3") + "\n");
         std::filesystem::create_directory(folder.file("out"));
         write_whole_file(output, earlier_essay);
     }
