@@ -17,10 +17,9 @@
 #include "fake_service.h"
 #include "journal.h"
 #include "journal_test_support.h"
+#include "observed_run.h"
 #include "pdf_maker.h"
 #include "prompt_set.h"
-#include "run_error.h"
-#include "run_to_file.h"
 #include "test_paths.h"
 
 namespace velloquin {
@@ -51,13 +50,6 @@ std::vector<std::string> sorted(std::vector<std::string> bodies) {
     return bodies;
 }
 
-struct run_outcome {
-    std::string essay, failure;
-    std::vector<std::string> bodies, traces, notices;
-    std::vector<double> progress;
-    chat_totals totals;
-};
-
 class JournalRun : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -70,31 +62,17 @@ protected:
     // will not lift).
     run_outcome run(answer_store* store, bool final_fails = false, bool reuse = true, service_settings settings = {}) {
         final_fails_ = final_fails;
-        const std::size_t before = service_.request_count();
         if (settings.api_key.empty()) settings = settings_for(service_.base_url());
         settings.base_url = service_.base_url();
         settings.concurrent_requests = GetParam();
         chat_client client(settings);
-        run_outcome outcome;
-        run_observer observer;
-        observer.trace = [&](const std::string& line) { outcome.traces.push_back(line); };
-        observer.progress = [&](double p) { outcome.progress.push_back(p); };
-        observer.notice = [&](const std::string& line) { outcome.notices.push_back(line); };
         run_options options;
         options.final_pause = final_pause_;
         options.cancelled = cancelled_;
         options.store = store;
         options.reuse_summaries = reuse;
         options.prompts = prompts_;
-        try {
-            outcome.essay = run_to_file(pdf, "", client, observer, options);
-        } catch (const run_error& e) {
-            outcome.failure = e.what();
-        }
-        const auto requests = service_.requests();
-        for (std::size_t i = before; i < requests.size(); ++i) outcome.bodies.push_back(requests[i].body);
-        outcome.totals = client.totals();
-        return outcome;
+        return observed_run(pdf, client, options, service_);
     }
 
     prompt_set prompts_ = built_in_prompts();

@@ -16,6 +16,7 @@
 #include "fake_service.h"
 #include "journal.h"
 #include "journal_test_support.h"
+#include "observed_run.h"
 #include "page_scans.h"
 #include "pdf_maker.h"
 #include "pdf_text_child.h"
@@ -50,12 +51,6 @@ private:
     std::string starts_file_;
 };
 
-struct run_outcome {
-    std::string essay, failure;
-    std::vector<std::string> bodies, statuses, traces, notices;
-    std::vector<double> progress;
-};
-
 class PaperTextReuse : public ::testing::Test {
 protected:
     // A page of text, a scanned page and a blank page: OCR reads two pages,
@@ -66,28 +61,14 @@ protected:
     }
 
     run_outcome run(answer_store* store, const run_options& changes = {}) {
-        const std::size_t before = service_.request_count();
         service_settings settings = settings_for(service_.base_url());
         settings.concurrent_requests = 1;
         chat_client client(settings);
-        run_outcome outcome;
-        run_observer observer;
-        observer.status = [&](const std::string& line) { outcome.statuses.push_back(line); };
-        observer.trace = [&](const std::string& line) { outcome.traces.push_back(line); };
-        observer.progress = [&](double p) { outcome.progress.push_back(p); };
-        observer.notice = [&](const std::string& line) { outcome.notices.push_back(line); };
         run_options options = changes;
         options.final_pause = 0ms;
         options.store = store;
         options.pdf_reader_command = reader.command();
-        try {
-            outcome.essay = run_to_file(pdf, "", client, observer, options);
-        } catch (const run_error& e) {
-            outcome.failure = e.what();
-        }
-        const auto requests = service_.requests();
-        for (std::size_t i = before; i < requests.size(); ++i) outcome.bodies.push_back(requests[i].body);
-        return outcome;
+        return observed_run(pdf, client, options, service_);
     }
 
     std::atomic<bool> refuse_{false};
