@@ -27,6 +27,12 @@
 # - Scaling: velloquin-cli at about 250/500/1000 pages, 5 ms delay, under
 #   GNU time (%e, %M).
 # - Concurrency: a 23-chunk paper at 1 s delay, concurrent_requests 1 and 4.
+# - Streaming: stream_bench (fake service in its own process, velloquin-cli
+#   --stream with standard output on a pseudo-terminal): time from the first
+#   text piece leaving the service to its first byte read from the terminal,
+#   median of 20 runs; CPU time of a 1200-token essay in 1-token events 1 ms
+#   apart against the same essay in one answer, for the final request alone
+#   (thread CPU time) and for the whole CLI run (wait4), medians of 5.
 # - Window: under Xvfb, first_paint_probe times the first drawing into a
 #   mapped top-level window (X DAMAGE) and reads VmRSS 1.2 s later, for the
 #   bare Qt window, the bare window drawing one line of text and VelloQuin
@@ -67,7 +73,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLOQUIN_BENCH=ON -DB
   -DVELLOQUIN_BUILD_WINDOW=ON -DVELLOQUIN_SANITIZE=OFF -DVELLOQUIN_WERROR=OFF > "$logs/configure.log" 2>&1 ||
   { tail -20 "$logs/configure.log" >&2; die "configure failed"; }
 cmake --build "$build" -j2 --target text_bench pdf_text_bench paper_source html_paper_pdf process_timer \
-  velloquin-cli velloquin-fake-service VelloQuin bare_window first_paint_probe > "$logs/build.log" 2>&1 ||
+  velloquin-cli velloquin-fake-service VelloQuin bare_window first_paint_probe stream_bench > "$logs/build.log" 2>&1 ||
   { grep -E 'error|Error' "$logs/build.log" | head -20 >&2; die "build failed"; }
 
 # -------------------------------------------------------------- helpers ----
@@ -307,7 +313,26 @@ else
     "no ($(tail -1 "$logs/concurrent-4.err"))"
 fi
 
-# ------------------------------------------------------------ 6. window ----
+# --------------------------------------------------------- 6. streaming ----
+note "streamed essay: first character on a terminal, CPU time against one answer"
+line=$("$bin/stream_bench" first-char "$bin/velloquin-cli" "$paper30" 20 2>> "$logs/stream.err") ||
+  die "stream_bench first-char failed (see $logs/stream.err)"
+ms=$(field median "$line")
+row "\`velloquin-cli --stream\` on a terminal: first piece sent to first character shown (median of 20; min $(field min "$line"), max $(field max "$line") ms)" \
+  "$(calc '%.2f ms' "$ms")" "—" "—" "≤ 10 ms" "$(yes_no "$ms <= 10")"
+"$bin/stream_bench" cpu "$bin/velloquin-cli" "$paper30" 5 1200 > "$logs/stream-cpu.txt" 2>> "$logs/stream.err" ||
+  die "stream_bench cpu failed (see $logs/stream.err)"
+request_line=$(grep '^request_cpu_ms' "$logs/stream-cpu.txt")
+run_line=$(grep '^run_cpu_ms' "$logs/stream-cpu.txt")
+r=$(field ratio "$run_line")
+row "CPU time, whole \`velloquin-cli\` run, $(pages_of "$paper30") pp, 1200-token essay in 1-token events" \
+  "$(calc '%.0f ms' "$(field streamed "$run_line")")" "one answer: $(calc '%.0f ms' "$(field whole "$run_line")")" \
+  "$(calc '%.2f×' "$r")" "≤ 1.5×" "$(yes_no "$r <= 1.5")"
+row "(context) CPU time of the final request alone, same essay" \
+  "$(calc '%.1f ms' "$(field streamed "$request_line")")" "one answer: $(calc '%.1f ms' "$(field whole "$request_line")")" \
+  "$(calc '%.2f×' "$(field ratio "$request_line")")" "—" "—"
+
+# ------------------------------------------------------------ 7. window ----
 note "window: first paint and idle memory, $window_runs starts each under Xvfb"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$root/bench/window_runs.sh" "$bin" "$work" "$window_runs" \
   > "$logs/window.txt" 2>> "$logs/window.err" || die "window runs failed (see $logs/window.err)"

@@ -9,12 +9,14 @@
 #include "cli_dry_run.h"
 #include "cli_options.h"
 #include "ini_reader.h"
+#include "live_essay.h"
 #include "run_error.h"
 #include "program_locations.h"
 #include "progress_display.h"
 #include "prompt_options.h"
 #include "request_ceiling_settings.h"
 #include "service_settings.h"
+#include "stream_settings.h"
 #include "summarization_run.h"
 #include "text_file_sink.h"
 #include "version.h"
@@ -33,6 +35,7 @@ struct cli_settings {
     service_settings service;
     request_ceiling_settings ceiling;
     prompt_set prompts;
+    bool stream = false;
 };
 
 // Where the configuration is read from, announced on standard error.
@@ -51,6 +54,7 @@ cli_settings load_settings(const cli_options& options, const std::string& config
     cli_settings settings{read_service_settings(ini, config_path), read_request_ceiling_settings(ini, config_path),
                           load_prompt_set(essay_settings_for(ini, config_path, options))};
     if (options.max_requests != 0) settings.ceiling.max_requests = options.max_requests;
+    settings.stream = options.stream.value_or(read_stream_setting(ini, config_path));
     return settings;
 }
 
@@ -73,16 +77,27 @@ bool cancel_requested(const cli_environment& environment) {
     return environment.cancel != nullptr && environment.cancel->requested.load();
 }
 
-run_observer observer_for(progress_display& display, const cli_environment& environment) {
+// `essay`, when given, shows the essay while it is written.
+run_observer observer_for(progress_display& display, const cli_environment& environment,
+                          live_essay* essay = nullptr) {
     run_observer observer;
+    const auto line = [&display, essay](const std::string& text) {
+        if (essay != nullptr) essay->end_line();
+        display.line(text);
+    };
     observer.status = [&display](const std::string& text) { display.status(text); };
     observer.progress = [&display](double percent) { display.progress(percent); };
-    observer.trace = [&display](const std::string& line) { display.line(line); };
-    observer.notice = [&display](const std::string& line) { display.line(std::string(program_name) + ": " + line); };
-    observer.retrying = [&display](const retry_notice& notice) {
-        display.line(std::string(program_name) + ": " + describe_retry(notice));
+    observer.trace = line;
+    observer.notice = [line](const std::string& text) { line(std::string(program_name) + ": " + text); };
+    observer.retrying = [line](const retry_notice& notice) {
+        line(std::string(program_name) + ": " + describe_retry(notice));
     };
-    observer.essay = [&environment](const std::string& essay) { environment.out << essay << '\n' << std::flush; };
+    observer.essay = [&environment](const std::string& text) { environment.out << text << '\n' << std::flush; };
+    if (essay != nullptr) {
+        observer.essay_piece = [essay](const std::string& piece) { essay->piece(piece); };
+        observer.essay_restart = [essay] { essay->restart(); };
+        observer.essay = [essay](const std::string& text) { essay->finish(text); };
+    }
     return observer;
 }
 
@@ -140,6 +155,12 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
 
     chat_client client(settings.service, environment.hooks);
     if (options.list_models) return guarded(display, [&] { print_model_ids(client, environment.out, observer); });
+    // Only a person watching a terminal sees the essay while it is written; a
+    // script reading standard output gets it whole at the end.
+    std::optional<live_essay> essay;
+    if (settings.stream && environment.out_is_terminal) {
+        essay.emplace(environment.out, display, environment.err_is_terminal);
+    }
     std::optional<std::string> failure;
     int status = 0;
     try {
@@ -150,10 +171,13 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         run.max_requests = settings.ceiling.max_requests;
         run.max_requests_option = "--max-requests";
         run.prompts = std::move(settings.prompts);
+        run.stream = settings.stream;
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
-        run_summarization(options.paper_path, sink.get(), client, observer, run);
+        run_summarization(options.paper_path, sink.get(), client,
+                          essay ? observer_for(display, environment, &*essay) : observer, run);
     } catch (const std::exception& e) {  // run_error, and anything a library let through
+        if (essay) essay->restart();  // a partial essay's line ends before the lines that follow
         display.finish();
         if (cancel_requested(environment)) {
             // Also when the stop showed as another failure first (a reader

@@ -21,6 +21,7 @@ struct cli_environment {
     // SIGINT and SIGTERM (cancel_on_signals).
     const cancel_request* cancel = nullptr;
     std::vector<std::string> pdf_reader_command{};  // empty: velloquin-pdf-text beside the program
+    bool out_is_terminal = false;      // a streamed essay is shown while it is written
 };
 
 // `arguments` starts with the program's invoked path. Returns the exit status:

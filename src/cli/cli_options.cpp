@@ -30,6 +30,8 @@ const char* const cli_usage =
     "      --language NAME write the essay in NAME (e.g. German) instead of essay_language\n"
     "      --style STYLE   essay, sections or key-points, instead of essay_style\n"
     "      --show-prompts  print the system, chunk and final prompts in force and exit\n"
+    "      --stream        receive the essay as it is written (shown so on a terminal)\n"
+    "      --no-stream     receive the essay whole (both override key stream of config.ini)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -134,6 +136,8 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
             options.list_models = true;
         } else if (argument == "--show-prompts") {
             options.show_prompts = true;
+        } else if (argument == "--stream" || argument == "--no-stream") {
+            options.stream = argument == "--stream";
         } else if (!take_value(arguments, i, "--config", "-c", options.config_path) &&
                    !take_value(arguments, i, "--output", "-o", options.output_path) &&
                    !take_max_requests(arguments, i, options.max_requests) &&

@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
     velloquin::cli_environment environment{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, {},
                                            std::chrono::milliseconds(500)};
     environment.cancel = &cancel;
+    environment.out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
     return velloquin::run_cli(arguments, environment);
 }

@@ -44,9 +44,11 @@ std::string summarize_chunk(chat_client& client, const std::string& chunk_text, 
 
 std::string summarize_final(chat_client& client, const std::string& concatenated_summaries,
                             const run_observer& observer, const std::atomic<bool>* cancelled,
-                            const prompt_set& prompts) {
-    return client.complete(final_request(client.settings(), concatenated_summaries, prompts), "final essay",
-                           observer, cancelled);
+                            const prompt_set& prompts, bool stream) {
+    chat_request request = final_request(client.settings(), concatenated_summaries, prompts);
+    request.stream = stream;
+    const answer_pieces pieces{observer.essay_piece, observer.essay_restart};
+    return client.complete(request, "final essay", observer, cancelled, stream ? &pieces : nullptr);
 }
 
 }  // namespace velloquin

@@ -119,8 +119,8 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     pause_before_final(options);
 
     notify(observer.status, status_finalizing);
-    const std::string final_summary =
-        summarize_final(client, concatenated_summaries, observer, options.cancelled, options.prompts);
+    const std::string final_summary = summarize_final(client, concatenated_summaries, observer, options.cancelled,
+                                                        options.prompts, options.stream);
     stop_if_cancelled(options);
 
     notify(observer.status, status_done);

@@ -38,6 +38,9 @@ struct run_options {
     std::string max_requests_option;
     // The texts of every request; its notice, if any, is said before the run.
     prompt_set prompts = built_in_prompts();
+    // The final request asks for its answer as a stream, which reaches
+    // observer.essay_piece while it arrives.
+    bool stream = false;
 };
 
 // Runs the pipeline on `input_path` and returns the essay; hands it to

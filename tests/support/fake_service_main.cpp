@@ -3,10 +3,12 @@
 // answer: the final-essay request (recognised by its prompt lead) a
 // multi-paragraph essay of about 500 words, every other request a summary of
 // about 120 words that names the first words of the text it was given.
-// GET .../models answers with a short list of models.
+// GET .../models answers with a short list of models. A request with
+// "stream": true gets its answer as events, one word each, --piece-ms apart.
 //
-//   velloquin-fake-service [--port N] [--delay-ms N]
+//   velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N]
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "fake_service.h"
+#include "fake_stream.h"
 
 namespace {
 
@@ -36,11 +39,12 @@ const std::vector<std::string> offered_models = {"gpt-4o", "gpt-4o-mini", "gpt-4
 struct options {
     int port = 0;
     int delay_ms = 0;
+    int piece_ms = 20;
 };
 
 void usage_and_exit(int status) {
     (status == 0 ? std::cout : std::cerr)
-        << "usage: velloquin-fake-service [--port N] [--delay-ms N]\n";
+        << "usage: velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N]\n";
     std::exit(status);
 }
 
@@ -60,6 +64,8 @@ options parse_options(int argc, char** argv) {
             parsed.port = number_argument(argc, argv, i);
         } else if (arg == "--delay-ms") {
             parsed.delay_ms = number_argument(argc, argv, i);
+        } else if (arg == "--piece-ms") {
+            parsed.piece_ms = number_argument(argc, argv, i);
         } else if (arg == "--help" || arg == "-h") {
             usage_and_exit(0);
         } else {
@@ -142,7 +148,28 @@ std::string final_essay(std::string_view input) {
            "honest about the questions that remain open.";
 }
 
-fake_reply answer(const recorded_request& request, int delay_ms) {
+// `content` as a stream of events, a word (with the space before it) each.
+fake_reply streamed_answer(const std::string& content, int prompt_tokens, int completion_tokens, int piece_ms) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < content.size();) {
+        const std::size_t end = std::min(content.find(' ', at + 1), content.size());
+        words.push_back(content.substr(at, end - at));
+        at = end;
+    }
+    std::vector<velloquin::testing::stream_piece> pieces;
+    std::string events = velloquin::testing::answer_events(words, prompt_tokens, completion_tokens);
+    for (std::size_t at = 0; at < events.size();) {
+        const std::size_t end = events.find("\n\n", at) + 2;
+        pieces.push_back({events.substr(at, end - at), std::chrono::milliseconds(piece_ms)});
+        at = end;
+    }
+    fake_reply reply;
+    reply.content_type = "text/event-stream";
+    reply.stream = std::move(pieces);
+    return reply;
+}
+
+fake_reply answer(const recorded_request& request, int delay_ms, int piece_ms) {
     nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
     if (body.is_discarded() || !body.contains("messages") || !body["messages"].is_array() ||
         body["messages"].empty() || !body["messages"].back().value("content", nlohmann::json()).is_string())
@@ -151,8 +178,11 @@ fake_reply answer(const recorded_request& request, int delay_ms) {
     const std::string user = body["messages"].back()["content"].get<std::string>();
     const bool is_final = std::string_view(user).substr(0, final_lead_start.size()) == final_lead_start;
     const std::string content = is_final ? final_essay(prompt_input(user)) : chunk_summary(prompt_input(user));
-    fake_reply reply = completion_reply(content, static_cast<int>(user.size() / 4),
-                                        static_cast<int>(content.size() / 4));
+    const int prompt_tokens = static_cast<int>(user.size() / 4);
+    const int completion_tokens = static_cast<int>(content.size() / 4);
+    const bool stream = body.contains("stream") && body["stream"] == true;
+    fake_reply reply = stream ? streamed_answer(content, prompt_tokens, completion_tokens, piece_ms)
+                              : completion_reply(content, prompt_tokens, completion_tokens);
     reply.delay = std::chrono::milliseconds(delay_ms);
     return reply;
 }
@@ -174,7 +204,7 @@ int main(int argc, char** argv) {
                 if (request.method != "POST" || !chat)
                     return error_reply(404, "Unknown request URL: " + request.method + " " + request.path,
                                        "invalid_request_error", "unknown_url");
-                return answer(request, parsed.delay_ms);
+                return answer(request, parsed.delay_ms, parsed.piece_ms);
             },
             parsed.port, /*keep_records=*/false);
         std::cout << "listening on " << service.base_url() << std::endl;
