@@ -663,7 +663,8 @@ TEST_F(Cli, StreamedEssayCutForGoodEndsItsLineBeforeTheError) {
     const int status = run_on({"--config", config_for(service), "--stream", pdf}, terminal, terminal, true, false);
 
     EXPECT_EQ(status, 1);
-    EXPECT_THAT(terminal.str(), HasSubstr("The \nvelloquin-cli: error: final essay: the answer from 127.0.0.1 ended "
+    EXPECT_THAT(terminal.str(), HasSubstr("The \nvelloquin-cli: 4 requests, 10 prompt tokens, 5 completion tokens\n"
+                                          "velloquin-cli: error: final essay: the answer from 127.0.0.1 ended "
                                           "before it was complete (after 3 attempts)\n"));
 }
 
