@@ -14,6 +14,7 @@
 #include "logo_image.h"
 #include "main_window.h"
 #include "service_settings.h"
+#include "stream_settings.h"
 #include "version.h"
 #include "window_commands.h"
 #include "window_run.h"
@@ -30,6 +31,7 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
         inputs.client = std::make_unique<chat_client>(read_service_settings(ini, locations.config_path));
         inputs.max_requests = read_request_ceiling_settings(ini, locations.config_path).max_requests;
         inputs.essay = read_essay_settings(ini, locations.config_path);
+        inputs.stream = read_stream_setting(ini, locations.config_path);
         inputs.logo = load_logo_image(locations.logo_path);
         return inputs;
     } catch (const std::exception& e) {  // ini_error, config_error, logo_error, run_error
@@ -57,6 +59,7 @@ int run_window_program(int& argc, char** argv) {
     const std::unique_ptr<main_window> window = build_main_window(QPixmap::fromImage(inputs->logo));
     run_options options;
     options.max_requests = inputs->max_requests;
+    options.stream = inputs->stream;
     run_context context{*inputs->client, console, options, inputs->essay};
     connect_window_commands(*window, platform_file_dialog(), context);
     window->root->show();

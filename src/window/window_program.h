@@ -19,6 +19,7 @@ struct window_program_inputs {
     std::size_t max_requests = default_max_requests;  // the ceiling of one run
     QImage logo;  // already 200x100
     essay_settings essay;  // its prompt files are read at each run
+    bool stream = false;   // the final essay shown while it is written
 };
 
 // The start-up steps before any window exists, in order: the

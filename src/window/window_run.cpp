@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <utility>
 
+#include "essay_view.h"
 #include "file_selection.h"
 #include "run_worker.h"
 #include "text_helpers.h"
@@ -42,6 +44,7 @@ void window_run::start() {
     job.options.cancelled = &cancelled_;
     before_ = context_.client.totals();
     run_status_ = window_.status_text;
+    essay_started_ = false;
     set_running(true);
 
     active_ = std::make_unique<active_run>();
@@ -75,8 +78,11 @@ void window_run::connect_reports(run_worker& worker) {
             [&console](const std::string& line) { console.err_line(std::string(window_program_name) + ": " + line); },
             queued);
     connect(&worker, &run_worker::retrying, this, [this](const retry_notice& notice) { show_retry(notice); }, queued);
+    connect(&worker, &run_worker::essay_piece, this, [this](const QString& piece) { show_essay_piece(piece); },
+            queued);
+    connect(&worker, &run_worker::essay_restart, this, [this] { window_.summary_output->clear(); }, queued);
     connect(&worker, &run_worker::essay_ready, this,
-            [this](const QString& essay) { window_.summary_output->setPlainText(essay); }, queued);
+            [this](const QString& essay) { show_essay(*window_.summary_output, essay); }, queued);
 
     connect(&worker, &run_worker::done, this, [this] { finish(); }, queued);
     connect(&worker, &run_worker::failed, this, [this](const std::string& cause) {
@@ -88,6 +94,12 @@ void window_run::connect_reports(run_worker& worker) {
         set_status(window_, QString::fromUtf8(status_cancelled));
         finish();
     }, queued);
+}
+
+// The first piece of a run replaces what the area showed before.
+void window_run::show_essay_piece(const QString& piece) {
+    if (!std::exchange(essay_started_, true)) window_.summary_output->clear();
+    append_essay_piece(*window_.summary_output, piece);
 }
 
 void window_run::show_status(const QString& text) {
