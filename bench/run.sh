@@ -33,6 +33,10 @@
 #   median of 20 runs; CPU time of a 1200-token essay in 1-token events 1 ms
 #   apart against the same essay in one answer, for the final request alone
 #   (thread CPU time) and for the whole CLI run (wait4), medians of 5.
+#   In the window (window_stream_probe under Xvfb, the fake service in its
+#   process): first text piece's write returned to the end of the event-loop
+#   pass that first painted text into the summary area, and Esc 300 ms after
+#   it with the rest of the stream held, to the run's end; medians of 20.
 # - Window: under Xvfb, first_paint_probe times the first drawing into a
 #   mapped top-level window (X DAMAGE) and reads VmRSS 1.2 s later, for the
 #   bare Qt window, the bare window drawing one line of text and VelloQuin
@@ -73,7 +77,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLOQUIN_BENCH=ON -DB
   -DVELLOQUIN_BUILD_WINDOW=ON -DVELLOQUIN_SANITIZE=OFF -DVELLOQUIN_WERROR=OFF > "$logs/configure.log" 2>&1 ||
   { tail -20 "$logs/configure.log" >&2; die "configure failed"; }
 cmake --build "$build" -j2 --target text_bench pdf_text_bench paper_source html_paper_pdf process_timer \
-  velloquin-cli velloquin-fake-service VelloQuin bare_window first_paint_probe stream_bench > "$logs/build.log" 2>&1 ||
+  velloquin-cli velloquin-fake-service VelloQuin bare_window first_paint_probe stream_bench window_stream_probe \
+  > "$logs/build.log" 2>&1 ||
   { grep -E 'error|Error' "$logs/build.log" | head -20 >&2; die "build failed"; }
 
 # -------------------------------------------------------------- helpers ----
@@ -84,6 +89,9 @@ calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # field NAME LINE: the value of NAME=value in LINE.
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<< "$2"; }
+# logged_median FILE KIND NAME: the median of NAME=value over the lines of
+# FILE that begin with KIND.
+logged_median() { grep "^$2 " "$1" | sed -n "s/.*\\b$3=\\([^ ]*\\).*/\\1/p" | median; }
 yes_no() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo no; fi; }
 
 # paper NAME PAGES SEED: makes papers/NAME.pdf once (the source is reproducible).
@@ -331,12 +339,23 @@ row "CPU time, whole \`velloquin-cli\` run, $(pages_of "$paper30") pp, 1200-toke
 row "(context) CPU time of the final request alone, same essay" \
   "$(calc '%.1f ms' "$(field streamed "$request_line")")" "one answer: $(calc '%.1f ms' "$(field whole "$request_line")")" \
   "$(calc '%.2f×' "$(field ratio "$request_line")")" "—" "—"
+note "streamed essay in the window: first text drawn, Esc mid-stream, 20 runs each under Xvfb"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$root/bench/window_stream_runs.sh" "$bin" "$paper30" 20 \
+  > "$logs/window-stream.txt" 2>> "$logs/window-stream.err" || die "window stream runs failed (see $logs/window-stream.err)"
+stream_median() { logged_median "$logs/window-stream.txt" "$1" "$2"; }
+ms=$(stream_median first_char first_char_ms)
+row "\`VelloQuin\` with \`stream = true\`: first piece sent to first text drawn in the summary area (median of 20, Xvfb)" \
+  "$(calc '%.2f ms' "$ms")" "—" "—" "≤ 50 ms" "$(yes_no "$ms <= 50")"
+ms=$(stream_median esc stopped_ms)
+written=$(grep -c 'output_written=yes' "$logs/window-stream.txt" || true)
+row "\`VelloQuin\`: Esc mid-stream to the run's end (median of 20; output file written in $written of 20)" \
+  "$(calc '%.0f ms' "$ms")" "—" "—" "≤ 1000 ms, no file" "$(yes_no "$ms <= 1000 && $written == 0")"
 
 # ------------------------------------------------------------ 7. window ----
 note "window: first paint and idle memory, $window_runs starts each under Xvfb"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$root/bench/window_runs.sh" "$bin" "$work" "$window_runs" \
   > "$logs/window.txt" 2>> "$logs/window.err" || die "window runs failed (see $logs/window.err)"
-window_median() { grep "^$1 " "$logs/window.txt" | sed -n "s/.*$2=\\([^ ]*\\).*/\\1/p" | median; }
+window_median() { logged_median "$logs/window.txt" "$1" "$2"; }
 bare_ms=$(window_median bare first_paint_ms)
 vq_ms=$(window_median velloquin first_paint_ms)
 text_ms=$(window_median bare_text first_paint_ms)

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "chat_client.h"
+#include "essay_stream.h"
 #include "fake_service.h"
 #include "fake_stream.h"
 
@@ -43,49 +44,15 @@ namespace {
 
 using namespace velloquin;
 using namespace velloquin::testing;
+using velloquin::bench::asks_for_the_essay;
+using velloquin::bench::essay_tokens;
+using velloquin::bench::event_per_write;
+using velloquin::bench::joined;
 using clock_type = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-bool is_final(const recorded_request& request) {
-    return request.body.find("Take the following concatenation") != std::string::npos;
-}
-
 bool asks_for_a_stream(const recorded_request& request) {
     return request.body.find(R"("stream":true)") != std::string::npos;
-}
-
-// `count` one-word tokens, each with the space before it.
-std::vector<std::string> tokens(std::size_t count) {
-    static const char* const words[] = {"the", "study", "measures", "how", "often", "results", "hold", "across",
-                                        "samples", "and", "why", "methods", "matter", "for", "each", "claim."};
-    std::vector<std::string> result;
-    for (std::size_t i = 0; i < count; ++i) result.push_back((i == 0 ? "" : " ") + std::string(words[i % 16]));
-    return result;
-}
-
-std::string joined(const std::vector<std::string>& pieces) {
-    std::string text;
-    for (const auto& piece : pieces) text += piece;
-    return text;
-}
-
-// The events of `pieces`, one per write, `pause` apart; the first text piece
-// goes out in the write with index `first_text_write`.
-fake_reply event_per_write(const std::vector<std::string>& pieces, milliseconds first_pause, milliseconds pause,
-                           std::size_t& first_text_write) {
-    const std::string events = answer_events(pieces, 1000, static_cast<int>(pieces.size()));
-    fake_reply reply;
-    reply.content_type = "text/event-stream";
-    for (std::size_t at = 0; at < events.size();) {
-        const std::size_t end = events.find("\n\n", at) + 2;
-        reply.stream.push_back({events.substr(at, end - at), reply.stream.empty() ? first_pause : pause});
-        at = end;
-    }
-    // The role event and the first text event leave together.
-    reply.stream[0].bytes += reply.stream[1].bytes;
-    reply.stream.erase(reply.stream.begin() + 1);
-    first_text_write = 0;
-    return reply;
 }
 
 double median(std::vector<double> values) {
@@ -161,18 +128,17 @@ std::string scratch_folder_path() {
 }
 
 int first_char(const std::string& cli, const std::string& paper, int runs) {
-    const std::vector<std::string> essay = tokens(300);
+    const std::vector<std::string> essay = essay_tokens(300);
     std::mutex mutex;
     clock_type::time_point left{};
-    std::size_t first_text_write = 0;
-    fake_reply streamed = event_per_write(essay, milliseconds(300), milliseconds(2), first_text_write);
+    fake_reply streamed = event_per_write(essay, milliseconds(300), milliseconds(2));
     streamed.piece_sent = [&](std::size_t index) {
-        if (index != first_text_write) return;
+        if (index != 0) return;  // the write with the first text
         std::lock_guard lock(mutex);
         left = clock_type::now();
     };
     fake_service service([&](const recorded_request& request, std::size_t) {
-        return is_final(request) ? streamed : completion_reply("a summary of this part");
+        return asks_for_the_essay(request) ? streamed : completion_reply("a summary of this part");
     });
     const std::string folder = scratch_folder_path();
     const std::string config = write_config(service.base_url(), folder);
@@ -200,14 +166,13 @@ double thread_cpu_ms() {
 }
 
 int cpu(const std::string& cli, const std::string& paper, int runs, std::size_t token_count) {
-    const std::vector<std::string> essay = tokens(token_count);
-    std::size_t unused = 0;
-    const fake_reply streamed = event_per_write(essay, milliseconds(0), milliseconds(1), unused);
+    const std::vector<std::string> essay = essay_tokens(token_count);
+    const fake_reply streamed = event_per_write(essay, milliseconds(0), milliseconds(1));
     fake_reply whole = completion_reply(joined(essay), 1000, static_cast<int>(token_count));
     // The whole answer arrives after as long as the stream takes.
     whole.delay = milliseconds(static_cast<long>(token_count));
     fake_service service([&](const recorded_request& request, std::size_t) {
-        if (!is_final(request)) return completion_reply("a summary of this part");
+        if (!asks_for_the_essay(request)) return completion_reply("a summary of this part");
         return asks_for_a_stream(request) ? streamed : whole;
     });
 

@@ -80,6 +80,23 @@ private:
     std::vector<QString> statuses_, bar_values_;
 };
 
+// Each text the summary area held, from now on, keeping each that differs
+// from the one before.
+class area_texts {
+public:
+    explicit area_texts(QPlainTextEdit& area) {
+        QObject::connect(area.document(), &QTextDocument::contentsChanged, &context_, [this, &area] {
+            const QString text = area.toPlainText();
+            if (texts_.empty() || texts_.back() != text) texts_.push_back(text);
+        });
+    }
+    const std::vector<QString>& texts() const { return texts_; }
+
+private:
+    QObject context_;  // ends the connection with the recorder
+    std::vector<QString> texts_;
+};
+
 // A window wired as the program wires it, with a client of the test's fake
 // service, the console captured and no pause before the final request.
 class WindowRun : public ::testing::Test {
@@ -121,6 +138,17 @@ protected:
     bool buttons_disabled() const {
         return !window->load_button->isEnabled() && !window->save_as_button->isEnabled() &&
                !window->summarize_button->isEnabled();
+    }
+    // A run with streaming on: a short paper, an output file, an earlier
+    // essay in the summary area. Returns each text the area held.
+    std::vector<QString> summarize_streamed() {
+        context->options.stream = true;
+        choose_input_file(*window, QString::fromStdString(paper(100)));
+        choose_output_file(*window, QString::fromStdString(folder.file("essay.txt")));
+        window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
+        const area_texts shown_texts(*window->summary_output);
+        summarize();
+        return shown_texts.texts();
     }
     std::vector<QString> statuses_after_idle() const {
         std::vector<QString> values = shown->statuses();
@@ -165,23 +193,6 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
     EXPECT_TRUE(buttons_enabled());
     EXPECT_EQ(window->status_text, "Status: Done!");
 }
-
-// Each text the summary area held, from now on, keeping each that differs
-// from the one before.
-class area_texts {
-public:
-    explicit area_texts(QPlainTextEdit& area) {
-        QObject::connect(area.document(), &QTextDocument::contentsChanged, &context_, [this, &area] {
-            const QString text = area.toPlainText();
-            if (texts_.empty() || texts_.back() != text) texts_.push_back(text);
-        });
-    }
-    const std::vector<QString>& texts() const { return texts_; }
-
-private:
-    QObject context_;  // ends the connection with the recorder
-    std::vector<QString> texts_;
-};
 
 // The statuses without the retry notes beside them.
 std::vector<QString> without_retry_notes(const std::vector<QString>& statuses) {
@@ -228,19 +239,13 @@ TEST_P(WindowStreamedEssay, GrowsInTheSummaryAreaAndEndsAsExactlyTheEssay) {
     start([&c](const recorded_request& request, std::size_t index) {
         return is_final(request) ? c.reply : summary_or_essay(request, index);
     });
-    context->options.stream = true;
-    choose_input_file(*window, QString::fromStdString(paper(100)));
-    choose_output_file(*window, QString::fromStdString(folder.file("essay.txt")));
-    window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
-    const area_texts shown_texts(*window->summary_output);
 
-    summarize();
+    const std::vector<QString> texts = summarize_streamed();
 
     const QString expected = QString::fromStdString(c.essay);
     EXPECT_EQ(window->summary_output->toPlainText(), expected);
     EXPECT_EQ(read_whole_file(folder.file("essay.txt")), c.essay);
     EXPECT_THAT(statuses_after_idle(), ::testing::ElementsAreArray(usual_statuses));
-    const std::vector<QString>& texts = shown_texts.texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), expected);
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -290,13 +295,8 @@ TEST_F(WindowRun, AStreamCutShortClearsTheAreaAndTheEssayStartsAgain) {
             return streamed_reply(answer_events(words));
         },
         hooks);
-    context->options.stream = true;
-    choose_input_file(*window, QString::fromStdString(paper(100)));
-    choose_output_file(*window, QString::fromStdString(folder.file("essay.txt")));
-    window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
-    const area_texts shown_texts(*window->summary_output);
 
-    summarize();
+    const std::vector<QString> texts = summarize_streamed();
 
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
     EXPECT_EQ(read_whole_file(folder.file("essay.txt")), essay);
@@ -306,7 +306,7 @@ TEST_F(WindowRun, AStreamCutShortClearsTheAreaAndTheEssayStartsAgain) {
     EXPECT_THAT(err.str(), HasSubstr("VelloQuin: final essay: connection lost, retrying in 1 s (retry 1 of 2)\n"));
     // The first attempt's piece replaced the earlier essay, the cut cleared
     // it, then the essay grew piece by piece.
-    EXPECT_THAT(shown_texts.texts(),
+    EXPECT_THAT(texts,
                 ElementsAre("", "The ", "", "The ", "The essay.\n", "The essay.\nIts ", "The essay.\nIts second ",
                             QString::fromStdString(essay)));
 }
