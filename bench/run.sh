@@ -36,7 +36,9 @@
 #   In the window (window_stream_probe under Xvfb, the fake service in its
 #   process): first text piece's write returned to the end of the event-loop
 #   pass that first painted text into the summary area, and Esc 300 ms after
-#   it with the rest of the stream held, to the run's end; medians of 20.
+#   it with the rest of the stream held, to the run's end; medians of 20;
+#   the window thread's CPU time over a run with the 1200-token essay
+#   streamed and in one answer, medians of 5.
 # - Window: under Xvfb, first_paint_probe times the first drawing into a
 #   mapped top-level window (X DAMAGE) and reads VmRSS 1.2 s later, for the
 #   bare Qt window, the bare window drawing one line of text and VelloQuin
@@ -350,6 +352,10 @@ ms=$(stream_median esc stopped_ms)
 written=$(grep -c 'output_written=yes' "$logs/window-stream.txt" || true)
 row "\`VelloQuin\`: Esc mid-stream to the run's end (median of 20; output file written in $written of 20)" \
   "$(calc '%.0f ms' "$ms")" "—" "—" "≤ 1000 ms, no file" "$(yes_no "$ms <= 1000 && $written == 0")"
+streamed=$(stream_median cpu_stream window_thread_cpu_ms)
+whole=$(stream_median cpu_whole window_thread_cpu_ms)
+row "(context) CPU time of \`VelloQuin\`'s window thread over a run, 1200-token essay in 1-token events (median of 5)" \
+  "$(calc '%.0f ms' "$streamed")" "one answer: $(calc '%.0f ms' "$whole")" "$(calc '%.2f×' "$streamed / $whole")" "—" "—"
 
 # ------------------------------------------------------------ 7. window ----
 note "window: first paint and idle memory, $window_runs starts each under Xvfb"

@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <utility>
 
-#include "essay_view.h"
 #include "file_selection.h"
 #include "run_worker.h"
 #include "text_helpers.h"
@@ -23,7 +21,7 @@ struct window_run::active_run {
 };
 
 window_run::window_run(main_window& window, run_context& context)
-    : QObject(window.root.get()), window_(window), context_(context) {
+    : QObject(window.root.get()), window_(window), context_(context), essay_view_(*window.summary_output) {
     retry_timer_.setSingleShot(true);
     connect(&retry_timer_, &QTimer::timeout, this, [this] {
         if (window_.status_text == retry_status_) set_status(window_, run_status_);
@@ -44,7 +42,7 @@ void window_run::start() {
     job.options.cancelled = &cancelled_;
     before_ = context_.client.totals();
     run_status_ = window_.status_text;
-    essay_started_ = false;
+    essay_view_.begin();
     set_running(true);
 
     active_ = std::make_unique<active_run>();
@@ -78,11 +76,11 @@ void window_run::connect_reports(run_worker& worker) {
             [&console](const std::string& line) { console.err_line(std::string(window_program_name) + ": " + line); },
             queued);
     connect(&worker, &run_worker::retrying, this, [this](const retry_notice& notice) { show_retry(notice); }, queued);
-    connect(&worker, &run_worker::essay_piece, this, [this](const QString& piece) { show_essay_piece(piece); },
+    connect(&worker, &run_worker::essay_piece, this, [this](const QString& piece) { essay_view_.add(piece); },
             queued);
-    connect(&worker, &run_worker::essay_restart, this, [this] { window_.summary_output->clear(); }, queued);
-    connect(&worker, &run_worker::essay_ready, this,
-            [this](const QString& essay) { show_essay(*window_.summary_output, essay); }, queued);
+    connect(&worker, &run_worker::essay_restart, this, [this] { essay_view_.restart(); }, queued);
+    connect(&worker, &run_worker::essay_ready, this, [this](const QString& essay) { essay_view_.finish(essay); },
+            queued);
 
     connect(&worker, &run_worker::done, this, [this] { finish(); }, queued);
     connect(&worker, &run_worker::failed, this, [this](const std::string& cause) {
@@ -94,12 +92,6 @@ void window_run::connect_reports(run_worker& worker) {
         set_status(window_, QString::fromUtf8(status_cancelled));
         finish();
     }, queued);
-}
-
-// The first piece of a run replaces what the area showed before.
-void window_run::show_essay_piece(const QString& piece) {
-    if (!std::exchange(essay_started_, true)) window_.summary_output->clear();
-    append_essay_piece(*window_.summary_output, piece);
 }
 
 void window_run::show_status(const QString& text) {
@@ -132,6 +124,7 @@ bool window_run::eventFilter(QObject* watched, QEvent* event) {
 void window_run::finish() {
     active_->thread.wait();
     retry_timer_.stop();
+    essay_view_.flush();  // a run that stopped or failed shows the essay as far as it came
     // What the run cost, on standard error; the status line stays uncluttered.
     const chat_totals spent = context_.client.totals() - before_;
     if (spent.requests > 0) {

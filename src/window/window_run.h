@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "chat_client.h"
+#include "essay_view.h"
 #include "essay_settings.h"
 #include "main_window.h"
 #include "summarization_run.h"
@@ -71,7 +72,6 @@ private:
     void connect_reports(run_worker& worker);
     void show_status(const QString& text);
     void show_retry(const retry_notice& notice);
-    void show_essay_piece(const QString& piece);
     void cancel_and_wait();
     void finish();
     void set_running(bool running);
@@ -83,7 +83,7 @@ private:
     std::unique_ptr<active_run> active_;  // the last run's thread, kept until the next run
     chat_totals before_;                  // the client's totals when the run started
     QString run_status_;                  // the last status the run set
-    bool essay_started_ = false;          // a piece of this run's essay was shown
+    streamed_essay_view essay_view_;      // the summary area while the essay streams in
     QString retry_status_;                // the status shown while a request waits to be retried
     QTimer retry_timer_;                  // ends that wait on the status line
     QPointer<QWidget> focus_;             // the focused widget when the run started

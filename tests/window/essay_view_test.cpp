@@ -1,13 +1,16 @@
 // The summary area while a streamed essay is written into it: the text grows
-// at the end, the view follows the end unless the user scrolled away, and the
-// finished essay leaves the view alone when the area already holds it.
+// at the end, the view follows the end unless the user scrolled away, pieces
+// quicker than a frame are shown together, and the finished essay leaves the
+// view alone when the area already holds it.
 
 #include "essay_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTest>
 #include <QTextCursor>
+#include <chrono>
 
 #include "window_test_support.h"
 
@@ -105,6 +108,93 @@ TEST_F(EssayView, TheFinishedEssayKeepsTheViewWhenItIsAlreadyShownAndReplacesAny
 
     show_essay(area, QStringLiteral("Another text."));
     EXPECT_EQ(area.toPlainText(), QStringLiteral("Another text."));
+}
+
+// A frame long enough that pieces added one after another in a test always
+// fall into the same frame.
+class StreamedEssayView : public EssayView {
+protected:
+    static constexpr std::chrono::milliseconds frame{200};
+    bool shows(const QString& text) {
+        return QTest::qWaitFor([&] { return area.toPlainText() == text; }, 3000);
+    }
+    streamed_essay_view view{area, frame};
+};
+
+TEST_F(StreamedEssayView, TheFirstPieceShowsAtOnceInPlaceOfWhatTheAreaShowed) {
+    area.setPlainText(QStringLiteral("an earlier essay"));
+    view.begin();
+    view.add(QStringLiteral("The "));
+    EXPECT_EQ(area.toPlainText(), QStringLiteral("The "));
+}
+
+TEST_F(StreamedEssayView, PiecesWithinAFrameAreLaidOutOnceWhenItEnds) {
+    view.begin();
+    view.add(QStringLiteral("The "));
+    int changes = 0;
+    QObject::connect(area.document(), &QTextDocument::contentsChanged, &area, [&changes] { ++changes; });
+    QString all = QStringLiteral("The ");
+    for (int i = 0; i < 200; ++i) {
+        view.add(QStringLiteral("word%1 ").arg(i));
+        all += QStringLiteral("word%1 ").arg(i);
+    }
+    EXPECT_EQ(area.toPlainText(), QStringLiteral("The ")) << "gathered until the frame ends";
+    ASSERT_TRUE(shows(all));
+    EXPECT_EQ(changes, 1) << "the 200 pieces went in at once";
+}
+
+TEST_F(StreamedEssayView, APieceAfterAQuietFrameShowsAtOnce) {
+    view.begin();
+    view.add(QStringLiteral("The "));
+    view.add(QStringLiteral("essay "));
+    ASSERT_TRUE(shows(QStringLiteral("The essay ")));
+    QTest::qWait(static_cast<int>(frame.count()) * 2);  // a frame with nothing to show
+    view.add(QStringLiteral("again."));
+    EXPECT_EQ(area.toPlainText(), QStringLiteral("The essay again."));
+}
+
+TEST_F(StreamedEssayView, ARestartClearsTheAreaAndVoidsGatheredPieces) {
+    view.begin();
+    view.add(QStringLiteral("The "));
+    view.add(QStringLiteral("cut short"));
+    view.restart();
+    EXPECT_EQ(area.toPlainText(), QString());
+    QTest::qWait(static_cast<int>(frame.count()) * 2);
+    EXPECT_EQ(area.toPlainText(), QString()) << "the gathered piece came back";
+    view.add(QStringLiteral("The "));
+    view.add(QStringLiteral("essay."));
+    ASSERT_TRUE(shows(QStringLiteral("The essay.")));
+}
+
+TEST_F(StreamedEssayView, FlushShowsGatheredPiecesAtOnce) {
+    view.begin();
+    view.add(QStringLiteral("The "));
+    view.add(QStringLiteral("essay as far as it came"));
+    view.flush();
+    EXPECT_EQ(area.toPlainText(), QStringLiteral("The essay as far as it came"));
+}
+
+TEST_F(StreamedEssayView, TheFinishedEssayFollowsGatheredPiecesAndKeepsTheView) {
+    view.begin();
+    QString lines;
+    for (int i = 0; i < 40; ++i) lines += QStringLiteral("Line %1 of the essay.\n").arg(i);
+    view.add(lines);
+    bar().setValue(7);
+    view.add(QStringLiteral("The end."));  // within the frame that showed the lines
+    EXPECT_EQ(area.toPlainText(), lines);
+    view.finish(lines + QStringLiteral("The end."));
+    EXPECT_EQ(area.toPlainText(), lines + QStringLiteral("The end."));
+    EXPECT_EQ(bar().value(), 7);
+}
+
+TEST_F(StreamedEssayView, AnEssayWithoutPiecesReplacesTheAreaAsItAlwaysDid) {
+    append_lines(40);
+    const QString shown = area.toPlainText();
+    bar().setValue(7);
+    view.begin();
+    view.finish(shown);
+    EXPECT_EQ(area.toPlainText(), shown);
+    EXPECT_EQ(bar().value(), 0) << "shown from its start";
 }
 
 }  // namespace

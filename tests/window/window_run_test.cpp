@@ -208,6 +208,19 @@ const std::vector<QString> usual_statuses = {"Status: Extracting text from PDF..
                                              "Status: Summarizing...",
                                              "Status: Finalizing.  This may take just a moment...", "Status: Done!"};
 
+// `texts` are beginnings of `essay`, each longer than the one before, the
+// last the whole essay.
+void expect_growing_beginnings(const std::vector<QString>& texts, const QString& essay) {
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), essay);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_TRUE(essay.startsWith(texts[i])) << "shown: " << texts[i].toStdString();
+        if (i > 0) {
+            EXPECT_GT(texts[i].size(), texts[i - 1].size()) << "shown: " << texts[i].toStdString();
+        }
+    }
+}
+
 // A streamed final answer, however it arrives, ends as exactly the essay in
 // the summary area and in the output file; on the way the area shows only
 // beginnings of it, longer each time, never added to what it showed before.
@@ -215,6 +228,7 @@ struct streamed_case {
     const char* name;
     std::string essay;
     fake_reply reply;
+    std::size_t least_texts = 1;  // how many different texts the area shows at least
 };
 
 void PrintTo(const streamed_case& c, std::ostream* out) { *out << c.name; }
@@ -227,6 +241,17 @@ std::vector<std::string> words_of(const std::string& text) {
         at = end;
     }
     return words;
+}
+
+// `events` as a streamed reply, one event per write, each after `pause`.
+fake_reply one_event_per_write(const std::string& events, std::chrono::milliseconds pause) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t at = 0; at < events.size();) {
+        const std::size_t end = events.find("\n\n", at) + 2;
+        sizes.push_back(end - at);
+        at = end;
+    }
+    return streamed_reply(events, sizes, pause);
 }
 
 const std::string accented_essay =
@@ -246,14 +271,8 @@ TEST_P(WindowStreamedEssay, GrowsInTheSummaryAreaAndEndsAsExactlyTheEssay) {
     EXPECT_EQ(window->summary_output->toPlainText(), expected);
     EXPECT_EQ(read_whole_file(folder.file("essay.txt")), c.essay);
     EXPECT_THAT(statuses_after_idle(), ::testing::ElementsAreArray(usual_statuses));
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), expected);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_TRUE(expected.startsWith(texts[i])) << "shown: " << texts[i].toStdString();
-        if (i > 0) {
-            EXPECT_GT(texts[i].size(), texts[i - 1].size()) << "shown: " << texts[i].toStdString();
-        }
-    }
+    expect_growing_beginnings(texts, expected);
+    EXPECT_GE(texts.size(), c.least_texts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,7 +293,11 @@ INSTANTIATE_TEST_SUITE_P(
                                          return pieces;
                                      }()),
                                      {5, 17, 3, 64})},
-        streamed_case{"ServiceIgnoresStreamAndAnswersWhole", essay, completion_reply(essay)}),
+        streamed_case{"ServiceIgnoresStreamAndAnswersWhole", essay, completion_reply(essay)},
+        // The area is cleared, then grows word by word: pieces frames apart
+        // are not gathered.
+        streamed_case{"WordsFramesApart", essay,
+                      one_event_per_write(answer_events(words_of(essay)), std::chrono::milliseconds(100)), 1 + 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stream cut short clears what the area showed of it and says so beside the
@@ -305,10 +328,10 @@ TEST_F(WindowRun, AStreamCutShortClearsTheAreaAndTheEssayStartsAgain) {
     EXPECT_THAT(without_retry_notes(statuses_after_idle()), ::testing::ElementsAreArray(usual_statuses));
     EXPECT_THAT(err.str(), HasSubstr("VelloQuin: final essay: connection lost, retrying in 1 s (retry 1 of 2)\n"));
     // The first attempt's piece replaced the earlier essay, the cut cleared
-    // it, then the essay grew piece by piece.
-    EXPECT_THAT(texts,
-                ElementsAre("", "The ", "", "The ", "The essay.\n", "The essay.\nIts ", "The essay.\nIts second ",
-                            QString::fromStdString(essay)));
+    // it, then the essay grew again from its start.
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_THAT(std::vector<QString>(texts.begin(), texts.begin() + 3), ElementsAre("", "The ", ""));
+    expect_growing_beginnings(std::vector<QString>(texts.begin() + 3, texts.end()), QString::fromStdString(essay));
 }
 
 TEST_F(WindowRun, ARunAfterAFinishedOneStartsFromTheBarItLeft) {
