@@ -18,7 +18,6 @@
 //          process's end)
 
 #include <QApplication>
-#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -28,10 +27,7 @@
 #include <string>
 
 #include "black_theme.h"
-#include "logo_image.h"
-#include "main_window.h"
-#include "window_commands.h"
-#include "window_run.h"
+#include "probe_window.h"
 
 namespace {
 
@@ -82,22 +78,13 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     apply_black_theme(application);
-    auto window = build_main_window(QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")));
     std::ostringstream out, err;  // the run's own lines are not wanted here
     window_console console{out, err, {}};
     run_context context{client, console, {}};
     if (while_reading) context.options.pdf_reader_command = {"/bin/sh", "-c", "exec sleep 60"};
-    std::vector<QString> answers = {paper, output};
-    window_run& run = connect_window_commands(
-        *window,
-        [&answers](QWidget*, const file_dialog_request&) {
-            const QString answer = answers.front();
-            answers.erase(answers.begin());
-            return answer;
-        },
-        context);
-    window->root->show();
-    window->root->activateWindow();
+    bench::probe_window probe(context, paper, output);
+    main_window* const window = probe.window.get();
+    window_run& run = *probe.run;
 
     const QString phase_status = QString::fromUtf8(while_reading ? status_extracting : status_summarizing);
     paint_watch cancelled_painted(*window->status_label, QString::fromUtf8(status_cancelled));
@@ -140,12 +127,10 @@ int main(int argc, char** argv) {
         }
     });
     QTimer::singleShot(300, window->root.get(), [&] {
-        window->load_button->click();
-        window->save_as_button->click();
-        window->summarize_button->click();
+        probe.summarize();
         watch.start(1);
     });
     const int result = QApplication::exec();
-    window.reset();  // as the program: the window goes before the client
+    probe.window.reset();  // as the program: the window goes before the client
     return result;
 }

@@ -27,6 +27,18 @@
 # - Scaling: velloquin-cli at about 250/500/1000 pages, 5 ms delay, under
 #   GNU time (%e, %M).
 # - Concurrency: a 23-chunk paper at 1 s delay, concurrent_requests 1 and 4.
+# - Streaming: stream_bench (fake service in its own process, velloquin-cli
+#   --stream with standard output on a pseudo-terminal): time from the first
+#   text piece leaving the service to its first byte read from the terminal,
+#   median of 20 runs; CPU time of a 1200-token essay in 1-token events 1 ms
+#   apart against the same essay in one answer, for the final request alone
+#   (thread CPU time) and for the whole CLI run (wait4), medians of 5.
+#   In the window (window_stream_probe under Xvfb, the fake service in its
+#   process): first text piece's write returned to the end of the event-loop
+#   pass that first painted text into the summary area, and Esc 300 ms after
+#   it with the rest of the stream held, to the run's end; medians of 20;
+#   the window thread's CPU time over a run with the 1200-token essay
+#   streamed and in one answer, medians of 5.
 # - Window: under Xvfb, first_paint_probe times the first drawing into a
 #   mapped top-level window (X DAMAGE) and reads VmRSS 1.2 s later, for the
 #   bare Qt window, the bare window drawing one line of text and VelloQuin
@@ -70,7 +82,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLOQUIN_BENCH=ON -DB
   -DVELLOQUIN_BUILD_WINDOW=ON -DVELLOQUIN_SANITIZE=OFF -DVELLOQUIN_WERROR=OFF > "$logs/configure.log" 2>&1 ||
   { tail -20 "$logs/configure.log" >&2; die "configure failed"; }
 cmake --build "$build" -j2 --target text_bench pdf_text_bench paper_source html_paper_pdf process_timer \
-  velloquin-cli velloquin-fake-service VelloQuin bare_window first_paint_probe > "$logs/build.log" 2>&1 ||
+  velloquin-cli velloquin-fake-service VelloQuin bare_window first_paint_probe stream_bench window_stream_probe \
+  > "$logs/build.log" 2>&1 ||
   { grep -E 'error|Error' "$logs/build.log" | head -20 >&2; die "build failed"; }
 
 # -------------------------------------------------------------- helpers ----
@@ -78,6 +91,9 @@ rows=()
 row() { rows+=("| $1 | $2 | $3 | $4 | $5 | $6 |"); }
 # calc, median, field, yes_no, paper, start_service: shared with bench/batch.sh.
 source "$root/bench/helpers.sh"
+# logged_median FILE KIND NAME: the median of NAME=value over the lines of
+# FILE that begin with KIND.
+logged_median() { grep "^$2 " "$1" | sed -n "s/.*\\b$3=\\([^ ]*\\).*/\\1/p" | median; }
 
 # qt_paper NAME PAGES SEED: the same kind of paper typeset by Qt's PDF writer
 # (one column, TrueType fonts); PAGES is in groff's two-column pages.
@@ -276,11 +292,45 @@ else
     "no ($(tail -1 "$logs/concurrent-4.err"))"
 fi
 
-# ------------------------------------------------------------ 6. window ----
+# --------------------------------------------------------- 6. streaming ----
+note "streamed essay: first character on a terminal, CPU time against one answer"
+line=$("$bin/stream_bench" first-char "$bin/velloquin-cli" "$paper30" 20 2>> "$logs/stream.err") ||
+  die "stream_bench first-char failed (see $logs/stream.err)"
+ms=$(field median "$line")
+row "\`velloquin-cli --stream\` on a terminal: first piece sent to first character shown (median of 20; min $(field min "$line"), max $(field max "$line") ms)" \
+  "$(calc '%.2f ms' "$ms")" "—" "—" "≤ 10 ms" "$(yes_no "$ms <= 10")"
+"$bin/stream_bench" cpu "$bin/velloquin-cli" "$paper30" 5 1200 > "$logs/stream-cpu.txt" 2>> "$logs/stream.err" ||
+  die "stream_bench cpu failed (see $logs/stream.err)"
+request_line=$(grep '^request_cpu_ms' "$logs/stream-cpu.txt")
+run_line=$(grep '^run_cpu_ms' "$logs/stream-cpu.txt")
+r=$(field ratio "$run_line")
+row "CPU time, whole \`velloquin-cli\` run, $(pages_of "$paper30") pp, 1200-token essay in 1-token events" \
+  "$(calc '%.0f ms' "$(field streamed "$run_line")")" "one answer: $(calc '%.0f ms' "$(field whole "$run_line")")" \
+  "$(calc '%.2f×' "$r")" "≤ 1.5×" "$(yes_no "$r <= 1.5")"
+row "(context) CPU time of the final request alone, same essay" \
+  "$(calc '%.1f ms' "$(field streamed "$request_line")")" "one answer: $(calc '%.1f ms' "$(field whole "$request_line")")" \
+  "$(calc '%.2f×' "$(field ratio "$request_line")")" "—" "—"
+note "streamed essay in the window: first text drawn, Esc mid-stream, 20 runs each under Xvfb"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$root/bench/window_stream_runs.sh" "$bin" "$paper30" 20 \
+  > "$logs/window-stream.txt" 2>> "$logs/window-stream.err" || die "window stream runs failed (see $logs/window-stream.err)"
+stream_median() { logged_median "$logs/window-stream.txt" "$1" "$2"; }
+ms=$(stream_median first_char first_char_ms)
+row "\`VelloQuin\` with \`stream = true\`: first piece sent to first text drawn in the summary area (median of 20, Xvfb)" \
+  "$(calc '%.2f ms' "$ms")" "—" "—" "≤ 50 ms" "$(yes_no "$ms <= 50")"
+ms=$(stream_median esc stopped_ms)
+written=$(grep -c 'output_written=yes' "$logs/window-stream.txt" || true)
+row "\`VelloQuin\`: Esc mid-stream to the run's end (median of 20; output file written in $written of 20)" \
+  "$(calc '%.0f ms' "$ms")" "—" "—" "≤ 1000 ms, no file" "$(yes_no "$ms <= 1000 && $written == 0")"
+streamed=$(stream_median cpu_stream window_thread_cpu_ms)
+whole=$(stream_median cpu_whole window_thread_cpu_ms)
+row "(context) CPU time of \`VelloQuin\`'s window thread over a run, 1200-token essay in 1-token events (median of 5)" \
+  "$(calc '%.0f ms' "$streamed")" "one answer: $(calc '%.0f ms' "$whole")" "$(calc '%.2f×' "$streamed / $whole")" "—" "—"
+
+# ------------------------------------------------------------ 7. window ----
 note "window: first paint and idle memory, $window_runs starts each under Xvfb"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$root/bench/window_runs.sh" "$bin" "$work" "$window_runs" \
   > "$logs/window.txt" 2>> "$logs/window.err" || die "window runs failed (see $logs/window.err)"
-window_median() { grep "^$1 " "$logs/window.txt" | sed -n "s/.*$2=\\([^ ]*\\).*/\\1/p" | median; }
+window_median() { logged_median "$logs/window.txt" "$1" "$2"; }
 bare_ms=$(window_median bare first_paint_ms)
 vq_ms=$(window_median velloquin first_paint_ms)
 text_ms=$(window_median bare_text first_paint_ms)

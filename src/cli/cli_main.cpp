@@ -15,12 +15,14 @@
 #include "journal_settings.h"
 #include "ocr_settings.h"
 #include "paper_list.h"
+#include "live_essay.h"
 #include "run_error.h"
 #include "program_locations.h"
 #include "progress_display.h"
 #include "prompt_options.h"
 #include "request_ceiling_settings.h"
 #include "service_settings.h"
+#include "stream_settings.h"
 #include "summarization_run.h"
 #include "text_file_sink.h"
 #include "text_helpers.h"
@@ -42,6 +44,7 @@ struct cli_settings {
     prompt_set prompts;
     journal_settings journaling;
     ocr_settings ocr;
+    bool stream = false;
 };
 
 // Where the configuration is read from, announced on standard error.
@@ -61,6 +64,7 @@ cli_settings load_settings(const cli_options& options, const std::string& config
                           load_prompt_set(essay_settings_for(ini, config_path, options)),
                           read_journal_settings(ini, config_path), read_ocr_settings(ini, config_path)};
     if (options.max_requests != 0) settings.ceiling.max_requests = options.max_requests;
+    settings.stream = options.stream.value_or(read_stream_setting(ini, config_path));
     return settings;
 }
 
@@ -110,16 +114,27 @@ int print_history(const cli_options& options, const std::string& config_path, co
     return 1;
 }
 
-run_observer observer_for(progress_display& display, const cli_environment& environment) {
+// `essay`, when given, shows the essay while it is written.
+run_observer observer_for(progress_display& display, const cli_environment& environment,
+                          live_essay* essay = nullptr) {
     run_observer observer;
+    const auto line = [&display, essay](const std::string& text) {
+        if (essay != nullptr) essay->end_line();
+        display.line(text);
+    };
     observer.status = [&display](const std::string& text) { display.status(text); };
     observer.progress = [&display](double percent) { display.progress(percent); };
-    observer.trace = [&display](const std::string& line) { display.line(line); };
-    observer.notice = [&display](const std::string& line) { display.line(std::string(program_name) + ": " + line); };
-    observer.retrying = [&display](const retry_notice& notice) {
-        display.line(std::string(program_name) + ": " + describe_retry(notice));
+    observer.trace = line;
+    observer.notice = [line](const std::string& text) { line(std::string(program_name) + ": " + text); };
+    observer.retrying = [line](const retry_notice& notice) {
+        line(std::string(program_name) + ": " + describe_retry(notice));
     };
-    observer.essay = [&environment](const std::string& essay) { environment.out << essay << '\n' << std::flush; };
+    observer.essay = [&environment](const std::string& text) { environment.out << text << '\n' << std::flush; };
+    if (essay != nullptr) {
+        observer.essay_piece = [essay](const std::string& piece) { essay->piece(piece); };
+        observer.essay_restart = [essay] { essay->restart(); };
+        observer.essay = [essay](const std::string& text) { essay->finish(text); };
+    }
     return observer;
 }
 
@@ -197,14 +212,23 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     run.store = run_journal.get();
     run.reuse_summaries = settings.journaling.reuse_summaries && !options.no_reuse;
     run.ocr = settings.ocr;
+    run.stream = settings.stream;
     if (!options.output_dir.empty()) return run_batch_cli(options, run, client, environment, display);
+    // Only a person watching a terminal sees the essay while it is written; a
+    // script reading standard output gets it whole at the end.
+    std::optional<live_essay> essay;
+    if (settings.stream && environment.out_is_terminal) {
+        essay.emplace(environment.out, display, environment.err_is_terminal);
+    }
     std::optional<std::string> failure;
     int status = 0;
     try {
         std::unique_ptr<essay_sink> sink;
         if (!options.output_path.empty()) sink = std::make_unique<text_file_sink>(options.output_path);
-        run_summarization(options.paper_path, sink.get(), client, observer, run);
+        run_summarization(options.paper_path, sink.get(), client,
+                          essay ? observer_for(display, environment, &*essay) : observer, run);
     } catch (const std::exception& e) {  // run_error, and anything a library let through
+        if (essay) essay->restart();  // a partial essay's line ends before the lines that follow
         display.finish();
         if (cancel_requested(environment)) {
             // Also when the stop showed as another failure first (a reader

@@ -24,6 +24,7 @@ struct cli_environment {
     // The journal's place when config.ini names none; empty: no journal
     // unless config.ini names one (what tests get unless they ask).
     std::string journal_default{};
+    bool out_is_terminal = false;      // a streamed essay is shown while it is written
 };
 
 // `arguments` starts with the program's invoked path. Returns the exit status:

@@ -48,6 +48,8 @@ const char* const cli_usage =
     "                      needed for more than one paper or a folder\n"
     "  -j, --jobs N        summarize N papers at once, 1 to 8 (default 1)\n"
     "      --skip-existing skip a paper whose essay file already exists\n"
+    "      --stream        receive the essay as it is written (shown so on a terminal)\n"
+    "      --no-stream     receive the essay whole (both override key stream of config.ini)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -197,6 +199,8 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
             options.no_reuse = true;
         } else if (argument == "--skip-existing") {
             options.skip_existing = true;
+        } else if (argument == "--stream" || argument == "--no-stream") {
+            options.stream = argument == "--stream";
         } else if (!take_history(arguments, i, options) &&
                    !take_value(arguments, i, "--config", "-c", options.config_path) &&
                    !take_value(arguments, i, "--output", "-o", options.output_path) &&

@@ -25,6 +25,7 @@ struct cli_options {
     std::size_t max_requests = 0;  // 0: max_requests from the config file
     std::string language;              // empty: essay_language of config.ini
     std::optional<essay_style> style;  // none: essay_style of config.ini
+    std::optional<bool> stream;  // --stream / --no-stream; nothing: key stream decides
     bool help = false;
     bool version = false;
     bool dry_run = false;       // what a run would send, nothing sent

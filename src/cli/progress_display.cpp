@@ -53,6 +53,22 @@ void progress_display::line(const std::string& text) {
 
 void progress_display::finish() {
     std::lock_guard lock(mutex_);
+    end_live_line();
+}
+
+void progress_display::hold() {
+    std::lock_guard lock(mutex_);
+    end_live_line();
+    held_ = true;
+}
+
+void progress_display::resume() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    if (live_) redraw();
+}
+
+void progress_display::end_live_line() {
     if (live_ && drawn_) err_ << '\n' << std::flush;
     drawn_ = false;
 }
@@ -66,6 +82,7 @@ void progress_display::draw_status() {
 }
 
 void progress_display::redraw() {
+    if (held_) return;
     err_ << clear_line << render_progress_line(percent_, status_) << std::flush;
     drawn_ = true;
 }

@@ -25,10 +25,15 @@ public:
     void line(const std::string& text);
     // Ends the live line so that what follows starts on a fresh line.
     void finish();
+    // The terminal is lent to something else (the essay while it is written):
+    // the live line ends and is not drawn again until resume(). Lines still print.
+    void hold();
+    void resume();
 
 private:
     // The live line, or the status as a plain line.
     void draw_status();
+    void end_live_line();
     void redraw();
 
     std::ostream& err_;
@@ -37,6 +42,7 @@ private:
     std::string status_;
     double percent_ = 0;
     bool drawn_ = false;
+    bool held_ = false;
 };
 
 // The live line for a width of 30 cells: "[#########.....]  33%  Status: ..."

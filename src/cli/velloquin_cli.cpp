@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
                                            std::chrono::milliseconds(500)};
     environment.cancel = &cancel;
     environment.journal_default = velloquin::default_journal_path(velloquin::current_journal_facts());
+    environment.out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
     return velloquin::run_cli(arguments, environment);
 }

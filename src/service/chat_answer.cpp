@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <nlohmann/json.hpp>
-
+#include "chat_json.h"
 #include "secret_redaction.h"
 #include "text_helpers.h"
 
@@ -15,17 +14,6 @@ using json = nlohmann::json;
 
 // Token counts beyond this are not believed (and could overflow a sum).
 constexpr long max_token_count = 1'000'000'000'000L;
-
-json parse_or_discard(std::string_view body) {
-    return json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-}
-
-std::string string_field(const json& object, const char* name) {
-    if (!object.is_object()) return {};
-    const auto found = object.find(name);
-    if (found == object.end() || !found->is_string()) return {};
-    return found->get<std::string>();
-}
 
 bool read_count(const json& usage, const char* name, long& target) {
     const auto found = usage.find(name);
@@ -42,27 +30,6 @@ bool read_count(const json& usage, const char* name, long& target) {
     return true;
 }
 
-chat_usage read_usage(const json& answer) {
-    chat_usage usage;
-    const auto found = answer.find("usage");
-    if (found == answer.end() || !found->is_object()) return usage;
-    usage.present = read_count(*found, "prompt_tokens", usage.prompt_tokens) &&
-                    read_count(*found, "completion_tokens", usage.completion_tokens);
-    if (!usage.present) usage = {};
-    return usage;
-}
-
-std::string missing_content_reason(const json& choice, const json& message, const std::vector<std::string>& secrets) {
-    std::string reason = "the first choice has no text content";
-    if (const std::string refusal = string_field(message, "refusal"); !refusal.empty()) {
-        return reason + " (the model refused: " + body_excerpt(without_secrets(refusal, secrets)) + ")";
-    }
-    if (const std::string finish = string_field(choice, "finish_reason"); !finish.empty()) {
-        return reason + " (finish_reason " + body_excerpt(without_secrets(finish, secrets), 40) + ")";
-    }
-    return reason;
-}
-
 // The text of an HTML page's <title>, or empty.
 std::string html_title(std::string_view body) {
     const std::string lowered = lower_case(body.substr(0, std::min<std::size_t>(body.size(), 64 * 1024)));
@@ -76,6 +43,37 @@ std::string html_title(std::string_view body) {
 }
 
 }  // namespace
+
+json parse_or_discard(std::string_view body) {
+    return json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+}
+
+std::string string_field(const json& object, const char* name) {
+    if (!object.is_object()) return {};
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_string()) return {};
+    return found->get<std::string>();
+}
+
+chat_usage read_usage(const json& answer) {
+    chat_usage usage;
+    const auto found = answer.find("usage");
+    if (found == answer.end() || !found->is_object()) return usage;
+    usage.present = read_count(*found, "prompt_tokens", usage.prompt_tokens) &&
+                    read_count(*found, "completion_tokens", usage.completion_tokens);
+    if (!usage.present) usage = {};
+    return usage;
+}
+
+std::string missing_content_reason(const std::string& refusal, const std::string& finish_reason,
+                                   const std::vector<std::string>& secrets) {
+    std::string reason = "the first choice has no text content";
+    if (!refusal.empty()) return reason + " (the model refused: " + body_excerpt(without_secrets(refusal, secrets)) + ")";
+    if (!finish_reason.empty()) {
+        return reason + " (finish_reason " + body_excerpt(without_secrets(finish_reason, secrets), 40) + ")";
+    }
+    return reason;
+}
 
 std::string body_excerpt(std::string_view body, std::size_t max_chars) {
     std::string excerpt;
@@ -118,7 +116,8 @@ chat_answer parse_chat_answer(std::string_view body, const std::vector<std::stri
     const json& message = choice["message"];
     const auto content = message.find("content");
     if (content == message.end() || !content->is_string()) {
-        throw answer_error(missing_content_reason(choice, message, secrets));
+        throw answer_error(
+            missing_content_reason(string_field(message, "refusal"), string_field(choice, "finish_reason"), secrets));
     }
     return {content->get<std::string>(), read_usage(answer)};
 }

@@ -10,6 +10,7 @@
 #include "model_list.h"
 #include "run_error.h"
 #include "retry_policy.h"
+#include "streamed_answer.h"
 #include "text_helpers.h"
 
 namespace velloquin {
@@ -44,6 +45,9 @@ std::string status_reason(long status) {
 
 bool is_success(long status) { return status >= 200 && status < 300; }
 
+// Why a request whose answer had begun to stream is sent again.
+constexpr const char* stream_cut_reason = "connection lost";
+
 }  // namespace
 
 std::string chat_request_body(const chat_request& request) {
@@ -56,6 +60,10 @@ std::string chat_request_body(const chat_request& request) {
     body[request.use_max_completion_tokens ? "max_completion_tokens" : "max_tokens"] = request.max_tokens;
     body["n"] = request.n;
     if (request.send_temperature) body["temperature"] = request.temperature;
+    if (request.stream) {
+        body["stream"] = true;
+        if (request.stream_usage) body["stream_options"] = {{"include_usage", true}};
+    }
     return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -105,6 +113,8 @@ chat_request chat_client::adapted(const chat_request& request) const {
     std::lock_guard lock(mutex_);
     if (adaptations_.max_completion_tokens) form.use_max_completion_tokens = true;
     if (adaptations_.no_temperature) form.send_temperature = false;
+    if (adaptations_.no_stream_options) form.stream_usage = false;
+    if (adaptations_.no_stream) form.stream = false;
     return form;
 }
 
@@ -124,6 +134,20 @@ bool chat_client::adapt_to_refusal(chat_request& form, long status, const servic
         if (!std::exchange(adaptations_.no_temperature, true)) {
             announcement = "the service does not accept temperature " + nlohmann::json(form.temperature).dump() +
                            " for model " + form.model + "; sending requests without temperature from now on";
+        }
+    } else if (form.stream && form.stream_usage && names_parameter(status, error, "stream_options")) {
+        form.stream_usage = false;
+        std::lock_guard lock(mutex_);
+        if (!std::exchange(adaptations_.no_stream_options, true)) {
+            announcement = "the service does not accept stream_options for model " + form.model +
+                           "; streaming without usage figures from now on";
+        }
+    } else if (form.stream && names_parameter(status, error, "stream")) {
+        form.stream = false;
+        std::lock_guard lock(mutex_);
+        if (!std::exchange(adaptations_.no_stream, true)) {
+            announcement = "the service does not accept stream for model " + form.model +
+                           "; sending requests without streaming from now on";
         }
     } else {
         return false;
@@ -213,12 +237,14 @@ std::string chat_client::out_of_time_note(bool retryable, int retries) const {
 }
 
 std::string chat_client::complete(const chat_request& request, const std::string& operation,
-                                  const request_observer& observer, const std::atomic<bool>* cancelled) {
-    return answer(request, operation, observer, cancelled).content;
+                                  const request_observer& observer, const std::atomic<bool>* cancelled,
+                                  const answer_pieces* pieces) {
+    return answer(request, operation, observer, cancelled, pieces).content;
 }
 
 chat_answer chat_client::answer(const chat_request& request, const std::string& operation,
-                                const request_observer& observer, const std::atomic<bool>* cancelled) {
+                                const request_observer& observer, const std::atomic<bool>* cancelled,
+                                const answer_pieces* pieces) {
     chat_request form = adapted(request);
     const auto headers = header_lines();
     const auto deadline = std::chrono::steady_clock::now() + hooks_.limits.request;
@@ -232,38 +258,53 @@ chat_answer chat_client::answer(const chat_request& request, const std::string& 
         const failure_context context{operation, form.model, url_, retries + 1};
         http_reply reply;
         bool cut_to_deadline = false;  // this attempt may run only until the request's time is up
+        streamed_answer streamed(pieces, secrets_);
+        body_tap tap;
+        if (form.stream) {
+            tap = [&streamed](const http_reply& so_far, std::string_view bytes) { return streamed.take(so_far, bytes); };
+        }
         try {
             if (!std::exchange(waited_for_own_rate_limit, false)) wait_for_shared_pause(cancelled);
             if (cancelled != nullptr && cancelled->load()) {
                 throw transport_error(transport_failure::cancelled, "the request was cancelled");
             }
             const transfer_limits attempt = limits_until(deadline, context, cut_to_deadline);
-            reply = http_post(url_, headers, chat_request_body(form), attempt, cancelled);
-            count_request(observer);
+            reply = http_post(url_, headers, chat_request_body(form), attempt, cancelled, tap);
+            if (is_success(reply.status)) streamed.finish(url_host(url_));
         } catch (const transport_error& error) {
-            if (error.sent) count_request(observer);
-            const bool retryable = error.kind != transport_failure::other && error.kind != transport_failure::cancelled;
-            if (error.kind == transport_failure::cancelled) throw run_cancelled();
-            const auto wait = backoff_wait(retries, hooks_.jitter());
-            if (retryable && retry_fits(wait)) {
-                wait_before_retry(operation, transport_reason(error.kind), wait, retries + 1, observer, cancelled);
-                ++retries;
-                continue;
+            // A stream read up to "[DONE]" is complete, however its transfer ended.
+            if (!streamed.done()) {
+                if (error.sent) count_request(observer);
+                if (streamed.failed()) throw run_error(redacted(streamed.failure_line(context)));
+                const bool retryable =
+                    error.kind != transport_failure::other && error.kind != transport_failure::cancelled;
+                if (error.kind == transport_failure::cancelled) throw run_cancelled();
+                const auto wait = backoff_wait(retries, hooks_.jitter());
+                if (retryable && retry_fits(wait)) {
+                    streamed.restart_pieces();
+                    wait_before_retry(operation, streamed.is_stream() ? stream_cut_reason : transport_reason(error.kind),
+                                      wait, retries + 1, observer, cancelled);
+                    ++retries;
+                    continue;
+                }
+                const bool time_is_up = std::chrono::steady_clock::now() + std::chrono::seconds(1) >= deadline;
+                if (error.kind == transport_failure::timeout && cut_to_deadline && time_is_up) {
+                    throw run_error(out_of_time_line(context, hooks_.limits.request));
+                }
+                const std::string line =
+                    redacted(transport_failure_line(context, error.what()) + out_of_time_note(retryable, retries));
+                if (error.kind == transport_failure::connect) throw service_unusable(line);
+                throw run_error(line);
             }
-            const bool time_is_up = std::chrono::steady_clock::now() + std::chrono::seconds(1) >= deadline;
-            if (error.kind == transport_failure::timeout && cut_to_deadline && time_is_up) {
-                throw run_error(out_of_time_line(context, hooks_.limits.request));
-            }
-            const std::string line =
-                redacted(transport_failure_line(context, error.what()) + out_of_time_note(retryable, retries));
-            if (error.kind == transport_failure::connect) throw service_unusable(line);
-            throw run_error(line);
+            reply.status = streamed.status();
         }
+        count_request(observer);
 
         if (is_success(reply.status)) {
+            if (streamed.failed()) throw run_error(redacted(streamed.failure_line(context)));
             chat_answer answer;
             try {
-                answer = parse_chat_answer(reply.body, secrets_);
+                answer = streamed.is_stream() ? streamed.answer() : parse_chat_answer(reply.body, secrets_);
             } catch (const answer_error& error) {
                 throw run_error(redacted(answer_failure_line(context, reply.status, error.what())));
             }
@@ -274,6 +315,7 @@ chat_answer chat_client::answer(const chat_request& request, const std::string& 
             if (trimmed(answer.content).empty()) {
                 throw run_error(redacted(answer_failure_line(context, reply.status, "the service returned an empty answer")));
             }
+            if (!streamed.is_stream()) streamed.hand_whole(answer.content);
             return answer;
         }
 

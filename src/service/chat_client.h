@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chat_answer.h"
+#include "chat_stream.h"
 #include "http_transport.h"
 #include "request_observer.h"
 #include "service_settings.h"
@@ -31,6 +32,10 @@ struct chat_request {
     // max_completion_tokens instead of max_tokens; no temperature at all.
     bool use_max_completion_tokens = false;
     bool send_temperature = true;
+    // The answer as server-sent events: "stream": true and, unless
+    // `stream_usage` is off, "stream_options": {"include_usage": true}.
+    bool stream = false;
+    bool stream_usage = true;
 };
 
 // What a run cost, summed over every answered request. `reused` counts the
@@ -60,7 +65,8 @@ struct client_hooks {
 };
 
 // The exact JSON body sent for `request`: model, messages (system, user),
-// max_tokens, n, temperature, in that order.
+// max_tokens, n, temperature, then stream and stream_options when streaming,
+// in that order.
 std::string chat_request_body(const chat_request& request);
 
 // "<base_url without trailing slashes>/chat/completions"
@@ -93,12 +99,19 @@ public:
     // (also while it waits to retry) with run_cancelled.
     // A 429 pauses every request of this client, not just the one that got it.
     // Only requests that went out are counted in totals().
+    // A streaming request's answer is read as it arrives and handed to
+    // `pieces` (a whole answer, from a service that does not stream, as one
+    // piece); a stream cut before its end is retried like a lost connection,
+    // after pieces.restart. A service that refuses stream_options, or stream
+    // itself, is answered like a refused max_tokens.
     std::string complete(const chat_request& request, const std::string& operation,
-                         const request_observer& observer, const std::atomic<bool>* cancelled = nullptr);
+                         const request_observer& observer, const std::atomic<bool>* cancelled = nullptr,
+                         const answer_pieces* pieces = nullptr);
 
     // The same, with the answer's usage figures.
     chat_answer answer(const chat_request& request, const std::string& operation,
-                       const request_observer& observer, const std::atomic<bool>* cancelled = nullptr);
+                       const request_observer& observer, const std::atomic<bool>* cancelled = nullptr,
+                       const answer_pieces* pieces = nullptr);
 
     // Counts an answer taken from an earlier run in the totals.
     void count_reused();
@@ -109,6 +122,8 @@ private:
     struct adaptations {
         bool max_completion_tokens = false;
         bool no_temperature = false;
+        bool no_stream_options = false;
+        bool no_stream = false;
     };
 
     std::vector<std::string> header_lines() const;

@@ -65,6 +65,20 @@ bool rejects_parameter(long status, const service_error& error, std::string_view
            message.find("does not support") != std::string::npos;
 }
 
+bool names_parameter(long status, const service_error& error, std::string_view param) {
+    if (status != 400) return false;
+    if (error.param == param) return true;
+    const auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    const std::string_view message = error.message;
+    for (auto at = message.find(param); at != std::string_view::npos; at = message.find(param, at + 1)) {
+        const bool starts_word = at == 0 || !is_name_char(message[at - 1]);
+        const auto end = at + param.size();
+        const bool ends_word = end == message.size() || !is_name_char(message[end]);
+        if (starts_word && ends_word) return true;
+    }
+    return false;
+}
+
 std::string http_failure_line(const failure_context& context, const service_settings& settings, long status,
                               std::string_view body) {
     const service_error error = parse_service_error(body);
@@ -125,6 +139,13 @@ std::string out_of_time_line(const failure_context& context, std::chrono::millis
 
 std::string no_time_left_note(std::chrono::milliseconds bound) {
     return "; not tried again: one request may take at most " + bound_text(bound) + ", attempts and waits included";
+}
+
+std::string stream_error_line(const failure_context& context, std::string_view event_data,
+                              const std::vector<std::string>& secrets) {
+    const std::string said = describe_service_error(event_data, secrets);
+    return context.operation + ": the service ended its answer with an error" + attempts_note(context) + ": " +
+           (said.empty() ? "no message from the service" : said);
 }
 
 std::string transport_failure_line(const failure_context& context, const std::string& transport_message) {

@@ -43,6 +43,10 @@ bool names_missing_model(long status, const service_error& error);
 std::string offered_models_line(const failure_context& context, const service_settings& settings, long status,
                                 std::string_view body, const std::string& offer);
 
+// A 400 that names `param` at all: in its `param` field, or as a word of its
+// message ("Unrecognized request argument supplied: stream_options").
+bool names_parameter(long status, const service_error& error, std::string_view param);
+
 // An HTTP answer other than 2xx, or a 2xx without a usable answer
 // (`answer_problem` then says what is wrong). The service's words in `body`
 // are shown without the secrets of `settings`, redacted before they are cut
@@ -59,6 +63,12 @@ std::string out_of_time_line(const failure_context& context, std::chrono::millis
 // Added to a failure that would have been retried but for that bound:
 // "; not tried again: one request may take at most 15 min, attempts and waits included".
 std::string no_time_left_note(std::chrono::milliseconds bound);
+
+// An error the service sent inside a streamed answer (`event_data`, its
+// {"error": ...} event), said like an HTTP error: the service's own words,
+// without `secrets`.
+std::string stream_error_line(const failure_context& context, std::string_view event_data,
+                              const std::vector<std::string>& secrets);
 
 // No complete HTTP answer at all; `transport_message` names the host.
 std::string transport_failure_line(const failure_context& context, const std::string& transport_message);

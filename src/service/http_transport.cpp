@@ -57,6 +57,10 @@ struct transfer_state {
     std::string refused_address;  // not empty: the request was stopped before it left
     bool sent = false;            // the request went out (or began to)
     const std::atomic<bool>* cancelled = nullptr;
+    // The caller's view of the body as it arrives (see body_tap).
+    const body_tap* on_body_bytes = nullptr;
+    bool tap_stopped = false;
+    CURL* handle = nullptr;
 };
 
 // Once the request goes out and while the answer comes in, each stretch of
@@ -129,6 +133,13 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
     }
     state.reply.body.append(data, bytes);
     note_received(state, bytes);
+    if (state.on_body_bytes != nullptr && *state.on_body_bytes) {
+        curl_easy_getinfo(state.handle, CURLINFO_RESPONSE_CODE, &state.reply.status);
+        if (!(*state.on_body_bytes)(state.reply, std::string_view(data, bytes))) {
+            state.tap_stopped = true;
+            return 0;
+        }
+    }
     return bytes;
 }
 
@@ -241,6 +252,7 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
             return {transport_failure::dropped,
                     "the connection to " + host + " was closed before the answer was complete"};
         case CURLE_WRITE_ERROR:
+            if (state.tap_stopped) return {transport_failure::other, "the answer from " + host + " was abandoned"};
             if (state.body_too_large) {
                 return {transport_failure::other, "the answer from " + host + " is larger than " +
                                                       std::to_string(max_body_bytes / (1024 * 1024)) + " MB"};
@@ -254,7 +266,7 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
 
 // One exchange: a POST of `body`, or a GET when `body` is null.
 http_reply exchange(const std::string& url, const std::vector<std::string>& header_lines, const std::string* body,
-                    const transfer_limits& limits, const std::atomic<bool>* cancelled) {
+                    const transfer_limits& limits, const std::atomic<bool>* cancelled, const body_tap& on_body_bytes) {
     initialize_curl_once();
     const std::string host = url_host(url);
     easy_handle curl(curl_easy_init());
@@ -275,6 +287,8 @@ http_reply exchange(const std::string& url, const std::vector<std::string>& head
 
     transfer_state state;
     state.cancelled = cancelled;
+    state.on_body_bytes = &on_body_bytes;
+    state.handle = curl.get();
     char error_buffer[CURL_ERROR_SIZE] = {};
     configure(curl.get(), url, headers.get(), body, limits, state, error_buffer);
     const CURLcode code = perform_until_cancelled(curl.get(), cancelled);
@@ -291,13 +305,13 @@ http_reply exchange(const std::string& url, const std::vector<std::string>& head
 
 http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines,
                      const std::string& body, const transfer_limits& limits,
-                     const std::atomic<bool>* cancelled) {
-    return exchange(url, header_lines, &body, limits, cancelled);
+                     const std::atomic<bool>* cancelled, const body_tap& on_body_bytes) {
+    return exchange(url, header_lines, &body, limits, cancelled, on_body_bytes);
 }
 
 http_reply http_get(const std::string& url, const std::vector<std::string>& header_lines,
                     const transfer_limits& limits, const std::atomic<bool>* cancelled) {
-    return exchange(url, header_lines, nullptr, limits, cancelled);
+    return exchange(url, header_lines, nullptr, limits, cancelled, {});
 }
 
 }  // namespace velloquin

@@ -11,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velloquin {
@@ -50,11 +51,17 @@ struct transport_error : std::runtime_error {
     bool sent;
 };
 
+// Sees the body while it arrives: `so_far` holds the status, the headers and
+// the body up to and including `bytes`. Returning false abandons the transfer.
+using body_tap = std::function<bool(const http_reply& so_far, std::string_view bytes)>;
+
 // `header_lines` are complete "Name: value" lines. Throws transport_error.
 // When `cancelled` turns true the transfer is abandoned within about a second.
+// `on_body_bytes`, when given, sees the body as it arrives; the reply still
+// holds all of it.
 http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines,
                      const std::string& body, const transfer_limits& limits,
-                     const std::atomic<bool>* cancelled = nullptr);
+                     const std::atomic<bool>* cancelled = nullptr, const body_tap& on_body_bytes = {});
 
 // The same as a GET without a body.
 http_reply http_get(const std::string& url, const std::vector<std::string>& header_lines,

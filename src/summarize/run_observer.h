@@ -17,6 +17,14 @@ struct run_observer : request_observer {
     // The finished essay, handed over right after "Status: Done!" and before
     // the sink receives it, so that a failing write never loses it.
     std::function<void(const std::string&)> essay;
+    // With streaming on: the essay while it is written, in pieces of whole
+    // UTF-8 characters, after "Status: Finalizing..." and before "Status:
+    // Done!". Their concatenation is the essay `essay` later receives.
+    std::function<void(const std::string&)> essay_piece;
+    // With streaming on: the pieces so far are void, because the final request
+    // is sent again (a retry notice follows); the essay starts from the
+    // beginning with the next piece.
+    std::function<void()> essay_restart;
 };
 
 }  // namespace velloquin

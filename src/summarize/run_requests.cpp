@@ -19,13 +19,15 @@ std::string run_requests::summary(const chat_request& request, const std::string
 }
 
 std::string run_requests::essay(const chat_request& request, const std::string& operation,
-                                const request_observer& observer, const std::atomic<bool>* cancelled) {
-    return send(request, operation, observer, cancelled);
+                                const request_observer& observer, const std::atomic<bool>* cancelled,
+                                const answer_pieces* pieces) {
+    return send(request, operation, observer, cancelled, pieces);
 }
 
 std::string run_requests::send(const chat_request& request, const std::string& operation,
-                               const request_observer& observer, const std::atomic<bool>* cancelled) {
-    chat_answer answer = client_.answer(request, operation, observer, cancelled);
+                               const request_observer& observer, const std::atomic<bool>* cancelled,
+                               const answer_pieces* pieces) {
+    chat_answer answer = client_.answer(request, operation, observer, cancelled, pieces);
     if (record_ != nullptr) {
         record_->record_answer({url_, chat_request_body(request), request.model, answer.content, answer.usage});
     }

@@ -25,7 +25,7 @@ public:
                         const std::atomic<bool>* cancelled);
     // The final essay: always sent.
     std::string essay(const chat_request& request, const std::string& operation, const request_observer& observer,
-                      const std::atomic<bool>* cancelled);
+                      const std::atomic<bool>* cancelled, const answer_pieces* pieces = nullptr);
 
     // Chunk-type requests asked for so far, and how many of them were
     // answered from the store.
@@ -34,7 +34,7 @@ public:
 
 private:
     std::string send(const chat_request& request, const std::string& operation, const request_observer& observer,
-                     const std::atomic<bool>* cancelled);
+                     const std::atomic<bool>* cancelled, const answer_pieces* pieces = nullptr);
 
     chat_client& client_;
     run_record* record_;

@@ -44,9 +44,11 @@ std::string summarize_chunk(run_requests& requests, const std::string& chunk_tex
 
 std::string summarize_final(run_requests& requests, const std::string& concatenated_summaries,
                             const run_observer& observer, const std::atomic<bool>* cancelled,
-                            const prompt_set& prompts) {
-    return requests.essay(final_request(requests.settings(), concatenated_summaries, prompts), "final essay",
-                          observer, cancelled);
+                            const prompt_set& prompts, bool stream) {
+    chat_request request = final_request(requests.settings(), concatenated_summaries, prompts);
+    request.stream = stream;
+    const answer_pieces pieces{observer.essay_piece, observer.essay_restart};
+    return requests.essay(request, "final essay", observer, cancelled, stream ? &pieces : nullptr);
 }
 
 std::string summarize_chunk(chat_client& client, const std::string& chunk_text, const run_observer& observer,
@@ -58,9 +60,9 @@ std::string summarize_chunk(chat_client& client, const std::string& chunk_text, 
 
 std::string summarize_final(chat_client& client, const std::string& concatenated_summaries,
                             const run_observer& observer, const std::atomic<bool>* cancelled,
-                            const prompt_set& prompts) {
+                            const prompt_set& prompts, bool stream) {
     run_requests requests(client);
-    return summarize_final(requests, concatenated_summaries, observer, cancelled, prompts);
+    return summarize_final(requests, concatenated_summaries, observer, cancelled, prompts, stream);
 }
 
 }  // namespace velloquin

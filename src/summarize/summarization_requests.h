@@ -26,17 +26,21 @@ std::string summarize_chunk(run_requests& requests, const std::string& chunk_tex
                             const std::string& operation, const std::atomic<bool>* cancelled = nullptr,
                             const prompt_set& prompts = built_in_prompts());
 
+// With `stream`, the answer is asked for as a stream and its pieces go to
+// observer.essay_piece (observer.essay_restart when it is sent again).
 std::string summarize_final(run_requests& requests, const std::string& concatenated_summaries,
                             const run_observer& observer, const std::atomic<bool>* cancelled = nullptr,
-                            const prompt_set& prompts = built_in_prompts());
+                            const prompt_set& prompts = built_in_prompts(), bool stream = false);
 
 // The same straight through a client, with no store.
 std::string summarize_chunk(chat_client& client, const std::string& chunk_text, const run_observer& observer,
                             const std::string& operation, const std::atomic<bool>* cancelled = nullptr,
                             const prompt_set& prompts = built_in_prompts());
 
+// With `stream`, the answer is asked for as a stream and its pieces go to
+// observer.essay_piece (observer.essay_restart when it is sent again).
 std::string summarize_final(chat_client& client, const std::string& concatenated_summaries,
                             const run_observer& observer, const std::atomic<bool>* cancelled = nullptr,
-                            const prompt_set& prompts = built_in_prompts());
+                            const prompt_set& prompts = built_in_prompts(), bool stream = false);
 
 }  // namespace velloquin

@@ -149,8 +149,8 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     stop_if_cancelled(options);
 
     notify(observer.status, status_finalizing);
-    const std::string final_summary =
-        summarize_final(requests, concatenated_summaries, observer, options.cancelled, options.prompts);
+    const std::string final_summary = summarize_final(requests, concatenated_summaries, observer, options.cancelled,
+                                                        options.prompts, options.stream);
     stop_if_cancelled(options);
 
     notify(observer.status, status_done);

@@ -55,6 +55,9 @@ struct run_options {
     bool reuse_summaries = true;
     // Pages without a text layer are read by OCR (config keys ocr, ocr_languages).
     ocr_settings ocr;
+    // The final request asks for its answer as a stream, which reaches
+    // observer.essay_piece while it arrives.
+    bool stream = false;
 };
 
 // Runs the pipeline on `input_path` and returns the essay; hands it to

@@ -20,6 +20,8 @@ void run_worker::run() {
     observer.notice = [this](const std::string& line) { emit notice(line); };
     observer.retrying = [this](const retry_notice& waiting) { emit retrying(waiting); };
     observer.essay = [this](const std::string& essay) { emit essay_ready(QString::fromStdString(essay)); };
+    observer.essay_piece = [this](const std::string& piece) { emit essay_piece(QString::fromStdString(piece)); };
+    observer.essay_restart = [this] { emit essay_restart(); };
     try {
         std::unique_ptr<essay_sink> sink;
         if (!job_.output_path.empty()) sink = std::make_unique<text_file_sink>(job_.output_path);

@@ -38,6 +38,10 @@ signals:
     void notice(const std::string& line);   // a warning, for standard error
     void retrying(const velloquin::retry_notice& notice);
     void essay_ready(const QString& essay);
+    // With streaming on: the essay while it is written, and its restart
+    // when the final request is sent again.
+    void essay_piece(const QString& piece);
+    void essay_restart();
 
     void done();
     void failed(const std::string& cause);  // the one-line cause

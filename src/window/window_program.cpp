@@ -16,6 +16,7 @@
 #include "logo_image.h"
 #include "main_window.h"
 #include "service_settings.h"
+#include "stream_settings.h"
 #include "version.h"
 #include "window_commands.h"
 #include "window_run.h"
@@ -38,6 +39,7 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
         if (!journal_path.empty()) inputs.run_journal = std::make_unique<journal>(journal_path);
         inputs.reuse_summaries = journaling.reuse_summaries;
         inputs.ocr = read_ocr_settings(ini, locations.config_path);
+        inputs.stream = read_stream_setting(ini, locations.config_path);
         inputs.logo = load_logo_image(locations.logo_path);
         return inputs;
     } catch (const std::exception& e) {  // ini_error, config_error, logo_error, run_error
@@ -69,6 +71,7 @@ int run_window_program(int& argc, char** argv) {
     options.store = inputs->run_journal.get();
     options.reuse_summaries = inputs->reuse_summaries;
     options.ocr = inputs->ocr;
+    options.stream = inputs->stream;
     run_context context{*inputs->client, console, options, inputs->essay};
     connect_window_commands(*window, platform_file_dialog(), context);
     if (inputs->run_journal) connect_history(*window, *inputs->run_journal, console);

@@ -24,6 +24,7 @@ struct window_program_inputs {
     essay_settings essay;  // its prompt files are read at each run
     std::unique_ptr<journal> run_journal;  // null when the journal is off
     bool reuse_summaries = true;
+    bool stream = false;   // the final essay shown while it is written
 };
 
 // The start-up steps before any window exists, in order: the

@@ -21,7 +21,7 @@ struct window_run::active_run {
 };
 
 window_run::window_run(main_window& window, run_context& context)
-    : QObject(window.root.get()), window_(window), context_(context) {
+    : QObject(window.root.get()), window_(window), context_(context), essay_view_(*window.summary_output) {
     retry_timer_.setSingleShot(true);
     connect(&retry_timer_, &QTimer::timeout, this, [this] {
         if (window_.status_text == retry_status_) set_status(window_, run_status_);
@@ -42,6 +42,7 @@ void window_run::start() {
     job.options.cancelled = &cancelled_;
     before_ = context_.client.totals();
     run_status_ = window_.status_text;
+    essay_view_.begin();
     set_running(true);
 
     active_ = std::make_unique<active_run>();
@@ -75,8 +76,11 @@ void window_run::connect_reports(run_worker& worker) {
             [&console](const std::string& line) { console.err_line(std::string(window_program_name) + ": " + line); },
             queued);
     connect(&worker, &run_worker::retrying, this, [this](const retry_notice& notice) { show_retry(notice); }, queued);
-    connect(&worker, &run_worker::essay_ready, this,
-            [this](const QString& essay) { window_.summary_output->setPlainText(essay); }, queued);
+    connect(&worker, &run_worker::essay_piece, this, [this](const QString& piece) { essay_view_.add(piece); },
+            queued);
+    connect(&worker, &run_worker::essay_restart, this, [this] { essay_view_.restart(); }, queued);
+    connect(&worker, &run_worker::essay_ready, this, [this](const QString& essay) { essay_view_.finish(essay); },
+            queued);
 
     connect(&worker, &run_worker::done, this, [this] { finish(); }, queued);
     connect(&worker, &run_worker::failed, this, [this](const std::string& cause) {
@@ -120,6 +124,7 @@ bool window_run::eventFilter(QObject* watched, QEvent* event) {
 void window_run::finish() {
     active_->thread.wait();
     retry_timer_.stop();
+    essay_view_.flush();  // a run that stopped or failed shows the essay as far as it came
     // What the run cost, on standard error; the status line stays uncluttered.
     const chat_totals spent = context_.client.totals() - before_;
     if (spent.requests > 0) {

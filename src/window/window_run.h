@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "chat_client.h"
+#include "essay_view.h"
 #include "essay_settings.h"
 #include "main_window.h"
 #include "summarization_run.h"
@@ -47,10 +48,12 @@ public:
 
     // The command of "Summarize": starts a run on paper_path (and
     // output_path) and returns at once. The status line and the bar follow
-    // the run; the essay replaces the summary area's content and, when an
-    // output file was chosen, is written to it. A failure goes to standard
-    // error and shows as "Status: Error: <cause>"; the bar and the summary
-    // area keep what they showed. Does nothing while a run is going.
+    // the run; the essay replaces the summary area's content (with streaming
+    // on, growing while it is written, cleared when the final request is sent
+    // again) and, when an output file was chosen, is written to it. A failure
+    // goes to standard error and shows as "Status: Error: <cause>"; the bar
+    // and the summary area keep what they showed (with streaming on, the
+    // essay as far as it came). Does nothing while a run is going.
     void start();
 
     // Esc: the run stops soon (the request in flight is abandoned, a PDF
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<active_run> active_;  // the last run's thread, kept until the next run
     chat_totals before_;                  // the client's totals when the run started
     QString run_status_;                  // the last status the run set
+    streamed_essay_view essay_view_;      // the summary area while the essay streams in
     QString retry_status_;                // the status shown while a request waits to be retried
     QTimer retry_timer_;                  // ends that wait on the status line
     QPointer<QWidget> focus_;             // the focused widget when the run started

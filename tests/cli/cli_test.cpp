@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <sys/stat.h>
 
 #include "fake_service.h"
+#include "fake_stream.h"
 #include "page_scans.h"
 #include "pdf_maker.h"
 #include "progress_display.h"
@@ -30,13 +32,20 @@ struct cli_result {
 
 class Cli : public ::testing::Test {
 protected:
+    // `terminal`: standard error is a terminal (the live progress line).
     cli_result run(std::vector<std::string> arguments, bool terminal = false) {
-        arguments.insert(arguments.begin(), "velloquin-cli");
         std::ostringstream out, err;
-        cli_environment environment{out, err, terminal, {}, std::chrono::milliseconds(0)};
-        environment.hooks.sleep = [](std::chrono::milliseconds) {};
-        const int status = run_cli(arguments, environment);
+        const int status = run_on(std::move(arguments), out, err, false, terminal);
         return {status, out.str(), err.str()};
+    }
+    // `out` and `err` may be one stream: one terminal for both.
+    int run_on(std::vector<std::string> arguments, std::ostream& out, std::ostream& err, bool out_is_terminal,
+               bool err_is_terminal) {
+        arguments.insert(arguments.begin(), "velloquin-cli");
+        cli_environment environment{out, err, err_is_terminal, {}, std::chrono::milliseconds(0)};
+        environment.out_is_terminal = out_is_terminal;
+        environment.hooks.sleep = [](std::chrono::milliseconds) {};
+        return run_cli(arguments, environment);
     }
     std::string config(const std::string& body, const std::string& name = "config.ini") {
         const std::string path = folder.file(name);
@@ -620,6 +629,125 @@ TEST_F(Cli, PromptAndOptionFaultsExitWithTwoBeforeAnyRequest) {
         EXPECT_EQ(lines_of(r.err).back(), c.error);
     }
     EXPECT_EQ(service.request_count(), 0u);
+}
+
+// The final answer streamed in words; the first attempt of it cut after "The ".
+const std::vector<std::string> essay_words = {"The ", "streamed ", "essay.\n\n", "Its end."};
+const std::string streamed_essay = "The streamed essay.\n\nIts end.";
+
+bool asks_for_a_stream(const recorded_request& request) {
+    return request.body.find(R"("stream":true)") != std::string::npos;
+}
+
+// Streams when asked to; the first streamed final answer is cut after "The ".
+fake_service::responder streaming_service() {
+    auto streams = std::make_shared<int>(0);
+    return [streams](const recorded_request& request, std::size_t) {
+        if (request.body.find("Take the following") == std::string::npos) return completion_reply("a summary");
+        if (!asks_for_a_stream(request)) return completion_reply(streamed_essay, 7, 9);
+        if ((*streams)++ == 0) return streamed_reply(content_event("The "));
+        return streamed_reply(answer_events(essay_words, 7, 9), {5});
+    };
+}
+
+struct stream_choice_case {
+    std::string name;
+    std::string config_line;           // added to section [openai]
+    std::vector<std::string> options;  // before the paper
+    bool out_is_terminal;
+    bool streams;
+    std::string out;
+};
+
+void PrintTo(const stream_choice_case& c, std::ostream* out) { *out << c.name; }
+
+class CliStream : public Cli, public ::testing::WithParamInterface<stream_choice_case> {};
+
+TEST_P(CliStream, ShowsTheEssayWhileWrittenOnlyOnATerminal) {
+    const stream_choice_case& c = GetParam();
+    fake_service service(streaming_service());
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"Deep learning of cats."});
+    const std::string out_file = folder.file("essay.txt");
+    std::vector<std::string> arguments = {
+        "--config", config("[openai]\napi_key = sk-cli-secret\nbase_url = " + service.base_url() + "\n" + c.config_line)};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"-o", out_file, pdf});
+    std::ostringstream out, err;
+
+    const int status = run_on(arguments, out, err, c.out_is_terminal, false);
+
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(out.str(), c.out);
+    const auto requests = service.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(asks_for_a_stream(requests[1]), c.streams);
+    EXPECT_FALSE(asks_for_a_stream(requests[0])) << "chunk requests never stream";
+    EXPECT_EQ(read_whole_file(out_file), streamed_essay);
+    if (c.streams) {
+        EXPECT_THAT(err.str(), HasSubstr("velloquin-cli: final essay: connection lost, retrying in 1 s (retry 1 of 2)"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    choices, CliStream,
+    ::testing::Values(
+        stream_choice_case{"key_on_terminal_shows_pieces_and_starts_again_after_a_cut", "stream = true\n", {}, true, true,
+                           "The \n" + streamed_essay + "\n"},
+        stream_choice_case{"key_on_not_a_terminal_writes_the_essay_whole", "stream = True\n", {}, false, true,
+                           streamed_essay + "\n"},
+        stream_choice_case{"option_on_terminal", "", {"--stream"}, true, true, "The \n" + streamed_essay + "\n"},
+        stream_choice_case{"no_stream_option_wins_over_the_key", "stream = true\n", {"--stream", "--no-stream"}, true,
+                           false, streamed_essay + "\n"},
+        stream_choice_case{"key_off_by_default", "", {}, true, false, streamed_essay + "\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Cli, StreamedEssayOnOneTerminalWithTheProgressLine) {
+    fake_service service(streaming_service());
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"Deep learning of cats."});
+    std::ostringstream terminal;
+
+    const int status = run_on({"--config", config_for(service), "--stream", pdf}, terminal, terminal, true, true);
+
+    EXPECT_EQ(status, 0) << terminal.str();
+    const std::string shown = terminal.str();
+    // The bar's line ends before the essay; a retry line, then the essay
+    // again from its start on a line of its own; the bar returns after it.
+    const std::string expected_middle =
+        "Status: Finalizing.  This may take just a moment...\n"
+        "The \n"
+        "velloquin-cli: final essay: connection lost, retrying in 1 s (retry 1 of 2)\n" +
+        streamed_essay + "\n\r\033[2K[##############################] 100%  Status: Done!\n"
+                         "velloquin-cli: 3 requests, 17 prompt tokens, 14 completion tokens\n";
+    EXPECT_THAT(shown, HasSubstr(expected_middle));
+}
+
+TEST_F(Cli, StreamedEssayCutForGoodEndsItsLineBeforeTheError) {
+    fake_service service([](const recorded_request& request, std::size_t) {
+        if (request.body.find("Take the following") == std::string::npos) return completion_reply("a summary");
+        return streamed_reply(content_event("The "));
+    });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"Deep learning of cats."});
+    std::ostringstream terminal;
+
+    const int status = run_on({"--config", config_for(service), "--stream", pdf}, terminal, terminal, true, false);
+
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(terminal.str(), HasSubstr("The \nvelloquin-cli: 4 requests, 10 prompt tokens, 5 completion tokens\n"
+                                          "velloquin-cli: error: final essay: the answer from 127.0.0.1 ended "
+                                          "before it was complete (after 3 attempts)\n"));
+}
+
+TEST_F(Cli, StreamKeyMustBeTrueOrFalse) {
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"words"});
+    const std::string path = config("[openai]\napi_key = k\nstream = yes\n", "bad-stream.ini");
+    const cli_result r = run({"--config", path, pdf});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(lines_of(r.err).back(),
+              "velloquin-cli: error: key stream in section [openai] of " + path + " must be true or false");
 }
 
 TEST(ProgressLine, DrawsTheFractionOfTheBar) {

@@ -56,6 +56,11 @@ const std::string html_502 =
 const fake_reply max_tokens_refused = error_reply(
     400, "Unsupported parameter: 'max_tokens' is not supported with this model. Use 'max_completion_tokens' instead.",
     "invalid_request_error", "unsupported_parameter", "max_tokens");
+const fake_reply stream_options_refused = error_reply(
+    400, "Unrecognized request argument supplied: stream_options", "invalid_request_error");
+const fake_reply stream_refused = error_reply(
+    400, "Unsupported value: 'stream' does not support true with this model. Supported values are: false.",
+    "invalid_request_error", "unsupported_value", "stream");
 const fake_reply temperature_refused = error_reply(
     400, "Unsupported value: 'temperature' does not support 0.7 with this model. Only the default (1) value is supported.",
     "invalid_request_error", "unsupported_value", "temperature");
@@ -149,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {error_reply(400, "'messages' must contain the word 'json'", "invalid_request_error",
                                "invalid_value", "messages")},
                   1, {}, std::nullopt, {"HTTP 400", "'messages' must contain the word 'json'", "invalid_value"}},
+        behaviour{"stream_refused_for_a_request_that_does_not_stream", {stream_refused}, 1, {}, std::nullopt,
+                  {"HTTP 400", "'stream' does not support true"}},
         behaviour{"rejected_key_says_where_config_is",
                   {error_reply(401, "Incorrect API key provided: sk-test-***1bC3dE.", "invalid_request_error",
                                "invalid_api_key")},
@@ -255,6 +262,7 @@ struct adaptation_case {
     std::vector<std::string> present_in_resent;
     std::vector<std::string> absent_from_resent;
     std::string notice_part;
+    bool stream = false;  // the request asks for a streamed answer
 };
 
 void PrintTo(const adaptation_case& c, std::ostream* out) { *out << c.name; }
@@ -268,12 +276,14 @@ TEST_P(parameter_adaptation, resends_once_and_keeps_the_form) {
     });
     recorder record;
     chat_client client(settings_for(service.base_url()), record.hooks());
-    EXPECT_EQ(client.complete(small_request("gpt-5-mini"), "chunk 1 of 2", record.observer()), "the summary");
+    chat_request request = small_request("gpt-5-mini");
+    request.stream = c.stream;
+    EXPECT_EQ(client.complete(request, "chunk 1 of 2", record.observer()), "the summary");
     const std::size_t first_request_attempts = c.replies.size() + 1;
     ASSERT_EQ(service.request_count(), first_request_attempts);
     EXPECT_TRUE(record.waits().empty());
 
-    client.complete(small_request("gpt-5-mini"), "chunk 2 of 2", record.observer());
+    client.complete(request, "chunk 2 of 2", record.observer());
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), first_request_attempts + 1) << "the adapted form is sent at once later";
     EXPECT_EQ(requests[first_request_attempts - 1].body, requests.back().body);
@@ -297,7 +307,13 @@ INSTANTIATE_TEST_SUITE_P(
         adaptation_case{"temperature_is_dropped", {temperature_refused}, {"max_tokens"}, {"temperature"},
                         "temperature"},
         adaptation_case{"both_one_after_the_other", {max_tokens_refused, temperature_refused},
-                        {"max_completion_tokens"}, {"max_tokens", "temperature"}, "max_completion_tokens"}),
+                        {"max_completion_tokens"}, {"max_tokens", "temperature"}, "max_completion_tokens"},
+        adaptation_case{"stream_options_are_dropped", {stream_options_refused}, {"stream", "max_tokens"},
+                        {"stream_options"}, "stream_options", true},
+        adaptation_case{"stream_is_dropped", {stream_refused}, {"max_tokens", "temperature"},
+                        {"stream", "stream_options"}, "without streaming", true},
+        adaptation_case{"stream_options_then_stream", {stream_options_refused, stream_refused}, {"max_tokens"},
+                        {"stream", "stream_options"}, "stream_options", true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(parameter_adaptation, a_second_refusal_of_the_same_field_is_an_error) {

@@ -88,7 +88,9 @@ struct fake_service::impl {
     explicit impl(responder r) : respond(std::move(r)) {}
 
     void handle(const httplib::Request& request, httplib::Response& response);
+    void send_stream(fake_reply reply, httplib::Response& response);
     void wait(std::chrono::milliseconds delay);
+    bool is_stopping();
 
     responder respond;
     httplib::Server server;
@@ -107,6 +109,34 @@ void fake_service::impl::wait(std::chrono::milliseconds delay) {
     stop_signal.wait_for(lock, delay, [this] { return stopping; });
 }
 
+bool fake_service::impl::is_stopping() {
+    std::lock_guard lock(mutex);
+    return stopping;
+}
+
+// The pieces one by one, each after its pause, as the content provider asks
+// for more; then the end of the body, or a closed connection.
+void fake_service::impl::send_stream(fake_reply reply, httplib::Response& response) {
+    auto shared = std::make_shared<fake_reply>(std::move(reply));
+    auto next = std::make_shared<std::size_t>(0);
+    response.set_chunked_content_provider(
+        shared->content_type, [this, shared, next](std::size_t, httplib::DataSink& sink) {
+            if (*next == shared->stream.size()) {
+                if (shared->drop_connection) return false;
+                sink.done();
+                return true;
+            }
+            const std::size_t index = (*next)++;
+            const stream_piece& piece = shared->stream[index];
+            if (piece.delay.count() > 0) wait(piece.delay);
+            if (is_stopping()) return false;
+            // An empty write would end the body: skip it.
+            if (!piece.bytes.empty() && !sink.write(piece.bytes.data(), piece.bytes.size())) return false;
+            if (shared->piece_sent) shared->piece_sent(index);
+            return true;
+        });
+}
+
 void fake_service::impl::handle(const httplib::Request& request, httplib::Response& response) {
     recorded_request recorded = record(request);
     std::size_t index = 0;
@@ -120,6 +150,10 @@ void fake_service::impl::handle(const httplib::Request& request, httplib::Respon
 
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    if (!reply.stream.empty()) {
+        send_stream(std::move(reply), response);
+        return;
+    }
     if (reply.trickle.count() > 0) {
         response.set_content_provider(
             reply.body.size(), reply.content_type,
@@ -153,6 +187,7 @@ fake_service::fake_service(responder respond, int port, bool keep_records)
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         impl_->handle(request, response);
     };
+    impl_->server.set_tcp_nodelay(true);  // each streamed piece leaves at once
     impl_->server.Post(".*", handler);
     impl_->server.Get(".*", handler);
     if (port == 0) {

@@ -21,6 +21,12 @@ struct recorded_request {
     std::map<std::string, std::string> headers;  // names in lower case
 };
 
+// One write of a streamed body: these bytes, after this pause.
+struct stream_piece {
+    std::string bytes;
+    std::chrono::milliseconds delay{0};
+};
+
 struct fake_reply {
     int status = 200;
     std::string body;
@@ -31,6 +37,11 @@ struct fake_reply {
                                          // the connection in the middle of the body
     std::chrono::milliseconds trickle{0};  // above 0: the body goes out one byte at a time,
                                            // with this pause before each byte
+    // When not empty, the body goes out in these pieces (chunked) instead of
+    // `body`; with drop_connection the connection closes after the last one
+    // without ending the body. `piece_sent` hears of each piece once written.
+    std::vector<stream_piece> stream;
+    std::function<void(std::size_t index)> piece_sent;
 };
 
 // A successful answer whose choices[0].message.content is `content`, shaped

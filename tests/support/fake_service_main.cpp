@@ -3,14 +3,16 @@
 // answer: the final-essay request (recognised by its prompt lead) a
 // multi-paragraph essay of about 500 words, every other request a summary of
 // about 120 words that names the first words of the text it was given.
-// GET .../models answers with a short list of models.
+// GET .../models answers with a short list of models. A request with
+// "stream": true gets its answer as events, one word each, --piece-ms apart.
 //
-//   velloquin-fake-service [--port N] [--delay-ms N] [--fail-first-final]
+//   velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final]
 //
 // --fail-first-final refuses the first final-essay request with a 429 the
 // client does not retry (an exhausted quota): a run that fails at its last
-// step, and a run after it that can finish.
+// step, and a run after it that can finish. --piece-ms defaults to 20.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "fake_service.h"
+#include "fake_stream.h"
 
 namespace {
 
@@ -42,11 +45,12 @@ struct options {
     int port = 0;
     int delay_ms = 0;
     bool fail_first_final = false;
+    int piece_ms = 20;
 };
 
 void usage_and_exit(int status) {
     (status == 0 ? std::cout : std::cerr)
-        << "usage: velloquin-fake-service [--port N] [--delay-ms N] [--fail-first-final]\n";
+        << "usage: velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final]\n";
     std::exit(status);
 }
 
@@ -68,6 +72,8 @@ options parse_options(int argc, char** argv) {
             parsed.delay_ms = number_argument(argc, argv, i);
         } else if (arg == "--fail-first-final") {
             parsed.fail_first_final = true;
+        } else if (arg == "--piece-ms") {
+            parsed.piece_ms = number_argument(argc, argv, i);
         } else if (arg == "--help" || arg == "-h") {
             usage_and_exit(0);
         } else {
@@ -150,6 +156,28 @@ std::string final_essay(std::string_view input) {
            "honest about the questions that remain open.";
 }
 
+// `content` as a stream of events, a word (with the space before it) each.
+fake_reply streamed_answer(const std::string& content, int prompt_tokens, int completion_tokens, int piece_ms) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < content.size();) {
+        const std::size_t end = std::min(content.find(' ', at + 1), content.size());
+        words.push_back(content.substr(at, end - at));
+        at = end;
+    }
+    std::vector<velloquin::testing::stream_piece> pieces;
+    std::string events = velloquin::testing::answer_events(words, prompt_tokens, completion_tokens);
+    for (std::size_t at = 0; at < events.size();) {
+        const std::size_t end = events.find("\n\n", at) + 2;
+        pieces.push_back({events.substr(at, end - at), std::chrono::milliseconds(piece_ms)});
+        at = end;
+    }
+    fake_reply reply;
+    reply.content_type = "text/event-stream";
+    reply.stream = std::move(pieces);
+    return reply;
+}
+
+
 fake_reply answer(const recorded_request& request, const options& parsed, std::atomic<bool>& final_failed) {
     nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
     if (body.is_discarded() || !body.contains("messages") || !body["messages"].is_array() ||
@@ -162,8 +190,11 @@ fake_reply answer(const recorded_request& request, const options& parsed, std::a
         return error_reply(429, "You exceeded your current quota.", "insufficient_quota", "insufficient_quota");
     }
     const std::string content = is_final ? final_essay(prompt_input(user)) : chunk_summary(prompt_input(user));
-    fake_reply reply = completion_reply(content, static_cast<int>(user.size() / 4),
-                                        static_cast<int>(content.size() / 4));
+    const int prompt_tokens = static_cast<int>(user.size() / 4);
+    const int completion_tokens = static_cast<int>(content.size() / 4);
+    const bool stream = body.contains("stream") && body["stream"] == true;
+    fake_reply reply = stream ? streamed_answer(content, prompt_tokens, completion_tokens, parsed.piece_ms)
+                              : completion_reply(content, prompt_tokens, completion_tokens);
     reply.delay = std::chrono::milliseconds(parsed.delay_ms);
     return reply;
 }

@@ -21,6 +21,7 @@ struct startup_case {
     const char* config;  // nullptr: no config.ini
     enum { none, garbage, square, bitmap_named_png } logo;
     const char* error;   // part of the error line; nullptr: start-up succeeds
+    bool streams = false;  // the final essay is shown while it is written
 };
 
 class WindowStartup : public ::testing::TestWithParam<startup_case> {};
@@ -49,6 +50,7 @@ TEST_P(WindowStartup, PrintsWhereItLooksThenReadsSettingsAndLogoOrStops) {
         EXPECT_EQ(err.str(), "");
         EXPECT_EQ(inputs->logo.size(), QSize(200, 100));  // squeezed, not cropped or padded
         EXPECT_EQ(inputs->client->settings().api_key, "sk-start");
+        EXPECT_EQ(inputs->stream, c.streams);
         return;
     }
     EXPECT_FALSE(inputs.has_value());
@@ -70,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                       startup_case{"OcrNeitherOnNorOff", "[openai]\napi_key = k\nocr = maybe\n", startup_case::square,
                                    "key ocr in section [openai]"},
                       startup_case{"NoLogo", good_config, startup_case::none, "logo.png"},
-                      startup_case{"LogoNotAPicture", good_config, startup_case::garbage, "logo.png"}),
+                      startup_case{"LogoNotAPicture", good_config, startup_case::garbage, "logo.png"},
+                      startup_case{"StreamOn", "[openai]\napi_key = sk-start\nstream = true\n", startup_case::square,
+                                   nullptr, true},
+                      startup_case{"StreamNeitherTrueNorFalse", "[openai]\napi_key = sk-start\nstream = yes\n",
+                                   startup_case::square, "key stream in section [openai]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QTextDocument>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 
 #include "fake_service.h"
+#include "fake_stream.h"
 #include "file_selection.h"
 #include "hanging_reader.h"
 #include "pdf_maker.h"
@@ -77,6 +80,23 @@ private:
     std::vector<QString> statuses_, bar_values_;
 };
 
+// Each text the summary area held, from now on, keeping each that differs
+// from the one before.
+class area_texts {
+public:
+    explicit area_texts(QPlainTextEdit& area) {
+        QObject::connect(area.document(), &QTextDocument::contentsChanged, &context_, [this, &area] {
+            const QString text = area.toPlainText();
+            if (texts_.empty() || texts_.back() != text) texts_.push_back(text);
+        });
+    }
+    const std::vector<QString>& texts() const { return texts_; }
+
+private:
+    QObject context_;  // ends the connection with the recorder
+    std::vector<QString> texts_;
+};
+
 // A window wired as the program wires it, with a client of the test's fake
 // service, the console captured and no pause before the final request.
 class WindowRun : public ::testing::Test {
@@ -118,6 +138,17 @@ protected:
     bool buttons_disabled() const {
         return !window->load_button->isEnabled() && !window->save_as_button->isEnabled() &&
                !window->summarize_button->isEnabled();
+    }
+    // A run with streaming on: a short paper, an output file, an earlier
+    // essay in the summary area. Returns each text the area held.
+    std::vector<QString> summarize_streamed() {
+        context->options.stream = true;
+        choose_input_file(*window, QString::fromStdString(paper(100)));
+        choose_output_file(*window, QString::fromStdString(folder.file("essay.txt")));
+        window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
+        const area_texts shown_texts(*window->summary_output);
+        summarize();
+        return shown_texts.texts();
     }
     std::vector<QString> statuses_after_idle() const {
         std::vector<QString> values = shown->statuses();
@@ -161,6 +192,146 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
     EXPECT_EQ(err.str(), "VelloQuin: 4 requests, 40 prompt tokens, 20 completion tokens\n");
     EXPECT_TRUE(buttons_enabled());
     EXPECT_EQ(window->status_text, "Status: Done!");
+}
+
+// The statuses without the retry notes beside them.
+std::vector<QString> without_retry_notes(const std::vector<QString>& statuses) {
+    std::vector<QString> kept;
+    for (const QString& status : statuses) {
+        const QString plain = status.section(QStringLiteral(" ("), 0, 0);
+        if (kept.empty() || kept.back() != plain) kept.push_back(plain);
+    }
+    return kept;
+}
+
+const std::vector<QString> usual_statuses = {"Status: Extracting text from PDF...", "Status: Preparing text...",
+                                             "Status: Summarizing...",
+                                             "Status: Finalizing.  This may take just a moment...", "Status: Done!"};
+
+// `texts` are beginnings of `essay`, each longer than the one before, the
+// last the whole essay.
+void expect_growing_beginnings(const std::vector<QString>& texts, const QString& essay) {
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), essay);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_TRUE(essay.startsWith(texts[i])) << "shown: " << texts[i].toStdString();
+        if (i > 0) {
+            EXPECT_GT(texts[i].size(), texts[i - 1].size()) << "shown: " << texts[i].toStdString();
+        }
+    }
+}
+
+// A streamed final answer, however it arrives, ends as exactly the essay in
+// the summary area and in the output file; on the way the area shows only
+// beginnings of it, longer each time, never added to what it showed before.
+struct streamed_case {
+    const char* name;
+    std::string essay;
+    fake_reply reply;
+    std::size_t least_texts = 1;  // how many different texts the area shows at least
+};
+
+void PrintTo(const streamed_case& c, std::ostream* out) { *out << c.name; }
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size() - 1) + 1;
+        words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// `events` as a streamed reply, one event per write, each after `pause`.
+fake_reply one_event_per_write(const std::string& events, std::chrono::milliseconds pause) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t at = 0; at < events.size();) {
+        const std::size_t end = events.find("\n\n", at) + 2;
+        sizes.push_back(end - at);
+        at = end;
+    }
+    return streamed_reply(events, sizes, pause);
+}
+
+const std::string accented_essay =
+    "Na\xC3\xAFve \xC3\xA9tudes \xE2\x80\x94 a study.\n\nIts r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x98\x80 ends here.";
+
+class WindowStreamedEssay : public WindowRun, public ::testing::WithParamInterface<streamed_case> {};
+
+TEST_P(WindowStreamedEssay, GrowsInTheSummaryAreaAndEndsAsExactlyTheEssay) {
+    const streamed_case& c = GetParam();
+    start([&c](const recorded_request& request, std::size_t index) {
+        return is_final(request) ? c.reply : summary_or_essay(request, index);
+    });
+
+    const std::vector<QString> texts = summarize_streamed();
+
+    const QString expected = QString::fromStdString(c.essay);
+    EXPECT_EQ(window->summary_output->toPlainText(), expected);
+    EXPECT_EQ(read_whole_file(folder.file("essay.txt")), c.essay);
+    EXPECT_THAT(statuses_after_idle(), ::testing::ElementsAreArray(usual_statuses));
+    expect_growing_beginnings(texts, expected);
+    EXPECT_GE(texts.size(), c.least_texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, WindowStreamedEssay,
+    ::testing::Values(
+        streamed_case{"OneEventPerWord", essay, streamed_reply(answer_events(words_of(essay)))},
+        streamed_case{"ByteByByteThroughCharactersOfSeveralBytes", accented_essay,
+                      streamed_reply(answer_events(words_of(accented_essay)), {1})},
+        streamed_case{"OneCharacterPerEventInWritesOfSeveralSizes", accented_essay,
+                      streamed_reply(answer_events([] {
+                                         std::vector<std::string> pieces;
+                                         const QString text = QString::fromStdString(accented_essay);
+                                         for (int i = 0; i < text.size(); ++i) {
+                                             const int length = text.at(i).isHighSurrogate() ? 2 : 1;
+                                             pieces.push_back(text.mid(i, length).toStdString());
+                                             i += length - 1;
+                                         }
+                                         return pieces;
+                                     }()),
+                                     {5, 17, 3, 64})},
+        streamed_case{"ServiceIgnoresStreamAndAnswersWhole", essay, completion_reply(essay)},
+        // The area is cleared, then grows word by word: pieces frames apart
+        // are not gathered.
+        streamed_case{"WordsFramesApart", essay,
+                      one_event_per_write(answer_events(words_of(essay)), std::chrono::milliseconds(100)), 1 + 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stream cut short clears what the area showed of it and says so beside the
+// status; the essay then grows again from its start.
+TEST_F(WindowRun, AStreamCutShortClearsTheAreaAndTheEssayStartsAgain) {
+    const std::vector<std::string> words = {"The ", "essay.\n", "Its ", "second ", "paragraph."};
+    client_hooks hooks;
+    hooks.sleep = [](std::chrono::milliseconds) {};
+    std::atomic<int> final_attempts{0};
+    start(
+        [&](const recorded_request& request, std::size_t index) {
+            if (!is_final(request)) return summary_or_essay(request, index);
+            if (final_attempts++ == 0) {
+                fake_reply cut = streamed_reply(content_event("The "));
+                cut.drop_connection = true;
+                return cut;
+            }
+            return streamed_reply(answer_events(words));
+        },
+        hooks);
+
+    const std::vector<QString> texts = summarize_streamed();
+
+    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
+    EXPECT_EQ(read_whole_file(folder.file("essay.txt")), essay);
+    EXPECT_THAT(statuses_after_idle(),
+                ::testing::Contains("Status: Finalizing.  This may take just a moment... (connection lost, retrying in 1 s)"));
+    EXPECT_THAT(without_retry_notes(statuses_after_idle()), ::testing::ElementsAreArray(usual_statuses));
+    EXPECT_THAT(err.str(), HasSubstr("VelloQuin: final essay: connection lost, retrying in 1 s (retry 1 of 2)\n"));
+    // The first attempt's piece replaced the earlier essay, the cut cleared
+    // it, then the essay grew again from its start.
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_THAT(std::vector<QString>(texts.begin(), texts.begin() + 3), ElementsAre("", "The ", ""));
+    expect_growing_beginnings(std::vector<QString>(texts.begin() + 3, texts.end()), QString::fromStdString(essay));
 }
 
 TEST_F(WindowRun, ARunAfterAFinishedOneStartsFromTheBarItLeft) {
@@ -344,7 +515,7 @@ TEST_F(WindowRun, TheSummarizeCommandReturnsAtOnce) {
     EXPECT_EQ(window->status_text, "Status: Done!");
 }
 
-enum class run_phase { request, retry_wait, pdf_reading };
+enum class run_phase { request, retry_wait, pdf_reading, stream };
 enum class stop_by { escape, closing };
 
 struct cancel_case {
@@ -356,8 +527,9 @@ struct cancel_case {
 void PrintTo(const cancel_case& c, std::ostream* out) { *out << c.name; }
 
 // A run stopped mid-way: with a request held by the service for a minute,
-// while a request waits a minute before a retry, or while a reader that
-// never answers reads the paper.
+// while a request waits a minute before a retry, while a reader that never
+// answers reads the paper, or with the essay streaming, its first piece
+// shown and the rest held for a minute.
 class WindowCancel : public WindowRun, public ::testing::WithParamInterface<cancel_case> {
 protected:
     static fake_reply held_or_refused(run_phase during, const recorded_request& request, std::size_t index) {
@@ -365,6 +537,12 @@ protected:
             fake_reply busy = error_reply(503, "The server is overloaded.", "server_error");
             busy.headers.push_back({"Retry-After", "60"});
             return busy;
+        }
+        if (during == run_phase::stream) {
+            if (!is_final(request)) return summary_or_essay(request, index);
+            fake_reply held = streamed_reply(content_event("The "));
+            held.stream.push_back({answer_events({"essay."}), std::chrono::seconds(60)});
+            return held;
         }
         fake_reply reply = summary_or_essay(request, index);
         reply.delay = std::chrono::seconds(60);  // cut short when the service stops
@@ -375,6 +553,7 @@ protected:
             case run_phase::request: return service->request_count() == 1;
             case run_phase::retry_wait: return waiting_to_retry.load();
             case run_phase::pdf_reading: return reader.started();
+            case run_phase::stream: return window->summary_output->toPlainText() == QStringLiteral("The ");
         }
         return false;
     }
@@ -394,6 +573,7 @@ TEST_P(WindowCancel, StopsTheRunAndLeavesTheBarTheTextAndTheOutputFileAlone) {
         return held_or_refused(during, request, index);
     }, hooks);
     if (c.during == run_phase::pdf_reading) context->options.pdf_reader_command = reader.command();
+    context->options.stream = c.during == run_phase::stream;
     activate();
     std::filesystem::create_directory(folder.file("out"));
     const std::string output = folder.file("out/essay.txt");
@@ -438,10 +618,14 @@ TEST_P(WindowCancel, StopsTheRunAndLeavesTheBarTheTextAndTheOutputFileAlone) {
         EXPECT_EQ(service->request_count(), 0u);
         EXPECT_EQ(err.str(), "");
     } else {
-        EXPECT_EQ(service->request_count(), 1u) << "a request was sent after the cancel";
+        const std::size_t sent = c.during == run_phase::stream ? 2 : 1;  // the chunk, then the final request
+        EXPECT_EQ(service->request_count(), sent) << "a request was sent after the cancel";
         // No error line; what the run cost, as after any run.
         EXPECT_THAT(err.str(), Not(HasSubstr("error")));
-        EXPECT_EQ(lines_of(err.str()).back(), "VelloQuin: 1 request");
+        EXPECT_THAT(lines_of(err.str()).back(), StartsWith("VelloQuin: " + std::to_string(sent) + " request"));
+    }
+    if (c.during == run_phase::stream) {
+        EXPECT_EQ(text_shown, QStringLiteral("The "));
     }
     EXPECT_EQ(c.during == run_phase::retry_wait, err.str().find("HTTP 503, retrying in 60 s") != std::string::npos)
         << err.str();
@@ -454,7 +638,9 @@ INSTANTIATE_TEST_SUITE_P(
                       cancel_case{"EscapeWhileReadingThePdf", run_phase::pdf_reading, stop_by::escape},
                       cancel_case{"ClosingMidRequest", run_phase::request, stop_by::closing},
                       cancel_case{"ClosingDuringARetryWait", run_phase::retry_wait, stop_by::closing},
-                      cancel_case{"ClosingWhileReadingThePdf", run_phase::pdf_reading, stop_by::closing}),
+                      cancel_case{"ClosingWhileReadingThePdf", run_phase::pdf_reading, stop_by::closing},
+                      cancel_case{"EscapeMidStream", run_phase::stream, stop_by::escape},
+                      cancel_case{"ClosingMidStream", run_phase::stream, stop_by::closing}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowRun, EscapeOutsideARunChangesNothingAndARunAfterACancelProceeds) {

@@ -1,14 +1,17 @@
 // velloquin-window-screenshot: shows the window as the program builds it,
 // chooses a paper and an output file through the dialog seam, presses
 // "Summarize" and saves two pictures of the window: one in the middle of the
-// run, one after it. Used by scripts/screenshot.sh under Xvfb.
+// run, one after it. Used by scripts/screenshot.sh under Xvfb. With
+// --stream the essay is asked for as a stream, and a third picture shows it
+// half written (window-streaming.png).
 //
-//   velloquin-window-screenshot BASE_URL PAPER.pdf OUTPUT.txt PICTURE_FOLDER
+//   velloquin-window-screenshot BASE_URL PAPER.pdf OUTPUT.txt PICTURE_FOLDER [--stream]
 
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "black_theme.h"
@@ -30,8 +33,9 @@ bool save_picture(velloquin::main_window& window, const QString& path) {
 
 int main(int argc, char** argv) {
     using namespace velloquin;
-    if (argc != 5) {
-        std::cerr << "usage: velloquin-window-screenshot BASE_URL PAPER.pdf OUTPUT.txt PICTURE_FOLDER\n";
+    const bool stream = argc == 6 && std::string(argv[5]) == "--stream";
+    if (argc != 5 && !stream) {
+        std::cerr << "usage: velloquin-window-screenshot BASE_URL PAPER.pdf OUTPUT.txt PICTURE_FOLDER [--stream]\n";
         return 2;
     }
     const QString paper = QString::fromLocal8Bit(argv[2]);
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
     const auto window = build_main_window(QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")));
     window_console console{std::cout, std::cerr, {}};
     run_context context{client, console, {}};
+    context.options.stream = stream;
     std::vector<QString> answers = {paper, output};
     connect_window_commands(
         *window,
@@ -62,17 +67,21 @@ int main(int argc, char** argv) {
 
     int status = 1;
     bool mid_run_taken = false;
+    bool streaming_taken = !stream;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const int value = window->progress_bar_widget->value();
         if (!mid_run_taken && value >= 3000 && value < 10000) {
             mid_run_taken = save_picture(*window, folder + QStringLiteral("/window-running.png"));
         }
+        if (!streaming_taken && window->summary_output->toPlainText().size() > 1200) {
+            streaming_taken = save_picture(*window, folder + QStringLiteral("/window-streaming.png"));
+        }
         if (!window->summarize_button->isEnabled()) return;  // the run goes on
         watch.stop();
         window->summary_output->setFocus();
         const bool done_taken = save_picture(*window, folder + QStringLiteral("/window-done.png"));
-        status = mid_run_taken && done_taken ? 0 : 1;
+        status = mid_run_taken && streaming_taken && done_taken ? 0 : 1;
         QCoreApplication::quit();
     });
     QTimer::singleShot(500, window->root.get(), [&] {

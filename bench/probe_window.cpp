@@ -1,0 +1,32 @@
+#include "probe_window.h"
+
+#include <QPixmap>
+#include <utility>
+
+#include "logo_image.h"
+#include "window_commands.h"
+
+namespace velloquin::bench {
+
+probe_window::probe_window(run_context& context, QString paper, QString output)
+    : window(build_main_window(QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")))),
+      answers_{std::move(paper), std::move(output)} {
+    run = &connect_window_commands(
+        *window,
+        [this](QWidget*, const file_dialog_request&) {
+            const QString answer = answers_.front();
+            answers_.erase(answers_.begin());
+            return answer;
+        },
+        context);
+    window->root->show();
+    window->root->activateWindow();
+}
+
+void probe_window::summarize() {
+    window->load_button->click();
+    window->save_as_button->click();
+    window->summarize_button->click();
+}
+
+}  // namespace velloquin::bench

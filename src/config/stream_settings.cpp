@@ -1,0 +1,19 @@
+#include "stream_settings.h"
+
+#include "service_settings.h"
+#include "text_helpers.h"
+
+namespace velloquin {
+
+bool read_stream_setting(const ini_document& ini, const std::string& config_path) {
+    const auto section = ini.find("openai");
+    if (section == ini.end()) return false;
+    const auto key = section->second.find("stream");
+    if (key == section->second.end()) return false;
+    const std::string value = lower_case(key->second);
+    if (value.empty() || value == "false") return false;
+    if (value == "true") return true;
+    throw config_error("key stream in section [openai] of " + config_path + " must be true or false");
+}
+
+}  // namespace velloquin

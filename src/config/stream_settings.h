@@ -1,0 +1,15 @@
+#pragma once
+// Key `stream` of section [openai]: whether the final essay is asked for as a
+// stream and shown while it is written.
+
+#include <string>
+
+#include "ini_reader.h"
+
+namespace velloquin {
+
+// `true` or `false` (any case); absent or empty: false. Throws config_error
+// (see service_settings.h) for any other value.
+bool read_stream_setting(const ini_document& ini, const std::string& config_path);
+
+}  // namespace velloquin

@@ -1,0 +1,58 @@
+#pragma once
+// One attempt's answer to a request sent with "stream": true. Read as an
+// event stream while it arrives when the service streams; kept whole and read
+// at the end, as any answer, when the service ignores "stream" and sends one
+// JSON body. Error answers (not 2xx) are always read whole.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chat_failure.h"
+#include "chat_stream.h"
+#include "http_transport.h"
+
+namespace velloquin {
+
+class streamed_answer {
+public:
+    // `pieces` may be null: the stream is read, nothing is handed out. No
+    // failure line shows any of `secrets`.
+    streamed_answer(const answer_pieces* pieces, const std::vector<std::string>& secrets);
+    streamed_answer(const streamed_answer&) = delete;
+    streamed_answer& operator=(const streamed_answer&) = delete;
+
+    // The transport's body tap; false once the stream is done ("[DONE]":
+    // nothing after it matters) or failed.
+    bool take(const http_reply& so_far, std::string_view bytes);
+
+    // Throws transport_error (dropped) when a stream ended before "[DONE]".
+    void finish(const std::string& host);
+
+    bool is_stream() const { return kind_ == kind::stream; }
+    bool done() const { return is_stream() && stream_.done(); }
+    bool failed() const { return stream_.failed(); }
+    long status() const { return status_; }  // of a stream
+    // The one line for a stream that failed: the service's own error, or what
+    // is wrong with the stream.
+    std::string failure_line(const failure_context& context) const;
+    // The whole answer of a finished stream; throws answer_error.
+    chat_answer answer() const { return stream_.answer(); }
+
+    // A whole (unstreamed) answer, handed out as one piece.
+    void hand_whole(const std::string& content);
+    // Before the request is sent again: pieces handed out are void.
+    void restart_pieces() const;
+
+private:
+    enum class kind { undecided, stream, whole };
+
+    const answer_pieces* pieces_;
+    kind kind_ = kind::undecided;
+    long status_ = 0;
+    const std::vector<std::string>& secrets_;
+    bool gave_pieces_ = false;
+    chat_stream stream_;
+};
+
+}  // namespace velloquin
