@@ -241,7 +241,7 @@ row "\`velloquin-cli\` overhead, $(pages_of "$paper30") pp, $(requests_of overhe
   "$(calc '%.3f×' "$wall / $service")" "≤ 2 %" "$(yes_no "$overhead <= 2")"
 
 note "velloquin-cli at 250/500/1000 pages, ${small_delay_ms} ms service delay"
-start_service "$small_delay_ms" "$work/scaling.ini"
+start_service "$small_delay_ms" "$work/scaling.ini" "max_requests = 2000"
 scale_pages=() scale_time=() scale_rss=()
 for pdf in "${big_pdfs[@]}"; do
   name=scaling-$(basename "$pdf" .pdf)
