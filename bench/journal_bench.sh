@@ -43,17 +43,8 @@ cmake -S "$root" -B "$build" "${configure[@]}" > "$logs/configure.log" 2>&1 || d
 cmake --build "$build" -j2 --target velloquin-cli velloquin-fake-service process_timer paper_source journal_cost \
   > "$logs/build.log" 2>&1 || { grep -E 'error' "$logs/build.log" | head >&2; die "build failed"; }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<< "$2"; }
-calc() { awk "BEGIN { printf \"$1\", $2 }"; }
-
-paper() {
-  local pdf=$work/papers/$1.pdf
-  [[ -s "$pdf" ]] || "$bin/paper_source" --pages "$2" --seed "$3" | groff -k -t -ms -Tpdf -P-e > "$pdf" 2>> "$logs/groff.log"
-  echo "$pdf"
-}
-
-source "$root/bench/fake_services.sh"
+# calc, median, field, paper and the fake services: shared with the other bench scripts.
+source "$root/bench/helpers.sh"
 
 # start_service CONFIG JOURNAL [SERVICE OPTIONS...]: a fake service and a config.ini for it.
 start_service() {
