@@ -26,7 +26,7 @@
 #include <sstream>
 #include <string>
 
-#include "black_theme.h"
+#include "window/black_theme.h"
 #include "probe_window.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "essay_stream.h"
 
-#include "fake_stream.h"
+#include "support/fake_stream.h"
 
 namespace velloquin::bench {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_service.h"
+#include "support/fake_service.h"
 
 namespace velloquin::bench {
 

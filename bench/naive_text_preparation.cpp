@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "unicode_tables.h"
+#include "text/unicode_tables.h"
 
 namespace velloquin::bench {
 namespace {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "page_image.h"
-#include "page_scans.h"
-#include "pdf_maker.h"
+#include "pdf/page_image.h"
+#include "support/page_scans.h"
+#include "support/pdf_maker.h"
 
 namespace {
 

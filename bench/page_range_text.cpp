@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "text_preparation.h"
+#include "text/text_preparation.h"
 
 namespace velloquin::bench {
 namespace {

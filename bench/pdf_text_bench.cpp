@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "page_range_text.h"
-#include "pdf_text.h"
-#include "text_preparation.h"
+#include "pdf/pdf_text.h"
+#include "text/text_preparation.h"
 
 namespace {
 

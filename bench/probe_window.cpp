@@ -3,8 +3,8 @@
 #include <QPixmap>
 #include <utility>
 
-#include "logo_image.h"
-#include "window_commands.h"
+#include "window/logo_image.h"
+#include "window/window_commands.h"
 
 namespace velloquin::bench {
 

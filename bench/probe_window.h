@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "main_window.h"
-#include "window_run.h"
+#include "window/main_window.h"
+#include "window/window_run.h"
 
 namespace velloquin::bench {
 

@@ -35,10 +35,10 @@
 #include <thread>
 #include <vector>
 
-#include "chat_client.h"
+#include "service/chat_client.h"
 #include "essay_stream.h"
-#include "fake_service.h"
-#include "fake_stream.h"
+#include "support/fake_service.h"
+#include "support/fake_stream.h"
 
 namespace {
 

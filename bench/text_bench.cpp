@@ -11,7 +11,7 @@
 
 #include "naive_text_preparation.h"
 #include "sample_text.h"
-#include "text_preparation.h"
+#include "text/text_preparation.h"
 
 namespace {
 

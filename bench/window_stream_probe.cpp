@@ -35,9 +35,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "black_theme.h"
+#include "window/black_theme.h"
 #include "essay_stream.h"
-#include "fake_service.h"
+#include "support/fake_service.h"
 #include "probe_window.h"
 
 namespace {

@@ -39,5 +39,5 @@ function(velloquin_embed_texts)
   # header does not make its includers build again.
   file(WRITE "${folder}/${E_HEADER}.new" "${content}")
   configure_file("${folder}/${E_HEADER}.new" "${folder}/${E_HEADER}" COPYONLY)
-  target_include_directories(${E_TARGET} PRIVATE "${folder}")
+  target_include_directories(${E_TARGET} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "chat_answer.h"
+#include "service/chat_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);

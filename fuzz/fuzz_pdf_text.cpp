@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pdf_text_in_process.h"
-#include "run_error.h"
-#include "text_preparation.h"
+#include "pdf/pdf_text_in_process.h"
+#include "base/run_error.h"
+#include "text/text_preparation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

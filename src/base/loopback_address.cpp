@@ -1,4 +1,4 @@
-#include "loopback_address.h"
+#include "base/loopback_address.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

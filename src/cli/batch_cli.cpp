@@ -1,13 +1,13 @@
-#include "batch_cli.h"
+#include "cli/batch_cli.h"
 
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
-#include "batch_report.h"
-#include "batch_run.h"
-#include "paper_list.h"
-#include "text_helpers.h"
+#include "cli/batch_report.h"
+#include "cli/batch_run.h"
+#include "cli/paper_list.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

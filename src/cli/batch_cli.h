@@ -2,11 +2,11 @@
 // velloquin-cli with --output-dir: every paper of the command line, each
 // essay to its own file in that folder.
 
-#include "chat_client.h"
-#include "cli_main.h"
-#include "cli_options.h"
-#include "progress_display.h"
-#include "summarization_run.h"
+#include "service/chat_client.h"
+#include "cli/cli_main.h"
+#include "cli/cli_options.h"
+#include "cli/progress_display.h"
+#include "summarize/summarization_run.h"
 
 namespace velloquin {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "batch_run.h"
-#include "paper_list.h"
+#include "cli/batch_run.h"
+#include "cli/paper_list.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "batch_run.h"
+#include "cli/batch_run.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "run_error.h"
-#include "text_file_sink.h"
+#include "base/run_error.h"
+#include "summarize/text_file_sink.h"
 
 namespace velloquin {
 

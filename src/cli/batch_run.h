@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "chat_client.h"
-#include "paper_list.h"
-#include "summarization_run.h"
+#include "service/chat_client.h"
+#include "cli/paper_list.h"
+#include "summarize/summarization_run.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "cancel_on_signals.h"
+#include "cli/cancel_on_signals.h"
 
 #include <system_error>
 

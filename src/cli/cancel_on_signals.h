@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "cancel_request.h"
+#include "cli/cancel_request.h"
 
 namespace velloquin {
 

@@ -1,16 +1,16 @@
-#include "cli_check.h"
+#include "cli/cli_check.h"
 
 #include <algorithm>
 #include <exception>
 #include <vector>
 
-#include "api_key_check.h"
-#include "chat_answer.h"
-#include "ini_reader.h"
-#include "model_list.h"
-#include "run_error.h"
-#include "service_settings.h"
-#include "text_helpers.h"
+#include "config/api_key_check.h"
+#include "service/chat_answer.h"
+#include "config/ini_reader.h"
+#include "service/model_list.h"
+#include "base/run_error.h"
+#include "config/service_settings.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

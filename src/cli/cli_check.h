@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "chat_client.h"
-#include "request_observer.h"
+#include "service/chat_client.h"
+#include "service/request_observer.h"
 
 namespace velloquin {
 

@@ -1,10 +1,10 @@
-#include "cli_dry_run.h"
+#include "cli/cli_dry_run.h"
 
-#include "pdf_text.h"
-#include "request_ceiling.h"
-#include "run_estimate.h"
-#include "summarization_run.h"
-#include "text_preparation.h"
+#include "pdf/pdf_text.h"
+#include "summarize/request_ceiling.h"
+#include "summarize/run_estimate.h"
+#include "summarize/summarization_run.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 

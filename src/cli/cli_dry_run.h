@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "prompt_set.h"
-#include "service_settings.h"
+#include "summarize/prompt_set.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 

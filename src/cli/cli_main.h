@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cancel_request.h"
-#include "chat_client.h"
+#include "cli/cancel_request.h"
+#include "service/chat_client.h"
 
 namespace velloquin {
 

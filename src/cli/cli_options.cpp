@@ -1,9 +1,9 @@
-#include "cli_options.h"
+#include "cli/cli_options.h"
 
 #include <utility>
 
-#include "request_ceiling_settings.h"
-#include "text_helpers.h"
+#include "config/request_ceiling_settings.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

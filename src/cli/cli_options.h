@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "essay_settings.h"
+#include "config/essay_settings.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "history_listing.h"
+#include "cli/history_listing.h"
 
 namespace velloquin {
 

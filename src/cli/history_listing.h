@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "journal.h"
+#include "journal/journal.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "live_essay.h"
+#include "cli/live_essay.h"
 
 namespace velloquin {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "progress_display.h"
+#include "cli/progress_display.h"
 
 namespace velloquin {
 

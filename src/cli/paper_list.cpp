@@ -1,11 +1,11 @@
-#include "paper_list.h"
+#include "cli/paper_list.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
-#include "text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -1,9 +1,9 @@
-#include "progress_display.h"
+#include "cli/progress_display.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

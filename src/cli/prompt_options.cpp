@@ -1,4 +1,4 @@
-#include "prompt_options.h"
+#include "cli/prompt_options.h"
 
 namespace velloquin {
 

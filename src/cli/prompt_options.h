@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "cli_options.h"
-#include "essay_settings.h"
-#include "ini_reader.h"
-#include "prompt_set.h"
+#include "cli/cli_options.h"
+#include "config/essay_settings.h"
+#include "config/ini_reader.h"
+#include "summarize/prompt_set.h"
 
 namespace velloquin {
 

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "cancel_on_signals.h"
-#include "cli_main.h"
-#include "journal_settings.h"
+#include "cli/cancel_on_signals.h"
+#include "cli/cli_main.h"
+#include "config/journal_settings.h"
 
 int main(int argc, char** argv) {
     velloquin::cancel_request cancel;

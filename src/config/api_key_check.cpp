@@ -1,6 +1,6 @@
-#include "api_key_check.h"
+#include "config/api_key_check.h"
 
-#include "text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "service_settings.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 

@@ -1,9 +1,9 @@
-#include "essay_settings.h"
+#include "config/essay_settings.h"
 
 #include <filesystem>
 
-#include "service_settings.h"
-#include "text_helpers.h"
+#include "config/service_settings.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

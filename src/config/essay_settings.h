@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ini_reader.h"
+#include "config/ini_reader.h"
 
 namespace velloquin {
 

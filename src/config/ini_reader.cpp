@@ -1,4 +1,4 @@
-#include "ini_reader.h"
+#include "config/ini_reader.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "file_kind.h"
-#include "text_helpers.h"
+#include "base/file_kind.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

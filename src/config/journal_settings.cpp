@@ -1,10 +1,10 @@
-#include "journal_settings.h"
+#include "config/journal_settings.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "service_settings.h"
-#include "text_helpers.h"
+#include "config/service_settings.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

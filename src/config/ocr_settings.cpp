@@ -1,9 +1,9 @@
-#include "ocr_settings.h"
+#include "config/ocr_settings.h"
 
 #include <algorithm>
 
-#include "config_error.h"
-#include "text_helpers.h"
+#include "config/config_error.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 namespace {

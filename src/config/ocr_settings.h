@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ini_reader.h"
+#include "config/ini_reader.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "program_locations.h"
+#include "config/program_locations.h"
 
 #include <filesystem>
 #include <system_error>

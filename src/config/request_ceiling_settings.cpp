@@ -1,4 +1,4 @@
-#include "request_ceiling_settings.h"
+#include "config/request_ceiling_settings.h"
 
 #include <charconv>
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "config_error.h"
-#include "ini_reader.h"
+#include "config/config_error.h"
+#include "config/ini_reader.h"
 
 namespace velloquin {
 

@@ -1,11 +1,11 @@
-#include "service_settings.h"
+#include "config/service_settings.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "loopback_address.h"
-#include "single_token_value.h"
-#include "text_helpers.h"
+#include "base/loopback_address.h"
+#include "config/single_token_value.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -1,9 +1,9 @@
-#include "single_token_value.h"
+#include "config/single_token_value.h"
 
 #include <string_view>
 
-#include "config_error.h"
-#include "text_helpers.h"
+#include "config/config_error.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -1,7 +1,7 @@
-#include "stream_settings.h"
+#include "config/stream_settings.h"
 
-#include "service_settings.h"
-#include "text_helpers.h"
+#include "config/service_settings.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

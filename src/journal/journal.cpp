@@ -1,12 +1,12 @@
-#include "journal.h"
+#include "journal/journal.h"
 
 #include <array>
 #include <ctime>
 #include <filesystem>
 
-#include "journal_record.h"
-#include "sha256.h"
-#include "text_helpers.h"
+#include "journal/journal_record.h"
+#include "journal/sha256.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "journal_file.h"
+#include "journal/journal_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "journal_schema.h"
-#include "text_helpers.h"
+#include "journal/journal_schema.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

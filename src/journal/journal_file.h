@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "sqlite_database.h"
+#include "journal/sqlite_database.h"
 
 namespace velloquin {
 

@@ -1,10 +1,10 @@
-#include "journal_record.h"
+#include "journal/journal_record.h"
 
 #include <chrono>
 
-#include "journal.h"
-#include "sha256.h"
-#include "text_preparation.h"
+#include "journal/journal.h"
+#include "journal/sha256.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 

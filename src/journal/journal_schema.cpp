@@ -1,4 +1,4 @@
-#include "journal_schema.h"
+#include "journal/journal_schema.h"
 
 #include <array>
 #include <vector>

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "sqlite_database.h"
+#include "journal/sqlite_database.h"
 
 namespace velloquin {
 

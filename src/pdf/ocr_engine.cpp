@@ -1,11 +1,11 @@
-#include "ocr_engine.h"
+#include "pdf/ocr_engine.h"
 
 #include <tesseract/baseapi.h>
 
 #include <vector>
 
-#include "run_error.h"
-#include "text_helpers.h"
+#include "base/run_error.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

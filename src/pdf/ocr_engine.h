@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "page_image.h"
+#include "pdf/page_image.h"
 
 namespace tesseract {
 class TessBaseAPI;

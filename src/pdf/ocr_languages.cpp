@@ -1,11 +1,11 @@
-#include "ocr_languages.h"
+#include "pdf/ocr_languages.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "ocr_settings.h"
-#include "run_error.h"
-#include "text_helpers.h"
+#include "config/ocr_settings.h"
+#include "base/run_error.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "page_image.h"
+#include "pdf/page_image.h"
 
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>

@@ -1,4 +1,4 @@
-#include "pdf_file.h"
+#include "pdf/pdf_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,9 +7,9 @@
 #include <memory>
 #include <system_error>
 
-#include "pdf_text.h"
-#include "run_error.h"
-#include "text_helpers.h"
+#include "pdf/pdf_text.h"
+#include "base/run_error.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 namespace {

@@ -1,9 +1,9 @@
-#include "pdf_text.h"
+#include "pdf/pdf_text.h"
 
-#include "pdf_file.h"
-#include "pdf_text_child.h"
-#include "run_error.h"
-#include "text_helpers.h"
+#include "pdf/pdf_file.h"
+#include "pdf/pdf_text_child.h"
+#include "base/run_error.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ocr_settings.h"
+#include "config/ocr_settings.h"
 
 namespace velloquin {
 

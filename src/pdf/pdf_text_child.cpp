@@ -1,4 +1,4 @@
-#include "pdf_text_child.h"
+#include "pdf/pdf_text_child.h"
 
 #include <algorithm>
 #include <csignal>
@@ -7,12 +7,12 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "child_process.h"
-#include "pdf_text_frame.h"
-#include "run_error.h"
-#include "program_locations.h"
-#include "sanitizer_build.h"
-#include "text_helpers.h"
+#include "pdf/child_process.h"
+#include "pdf/pdf_text_frame.h"
+#include "base/run_error.h"
+#include "config/program_locations.h"
+#include "pdf/sanitizer_build.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf_text.h"
+#include "pdf/pdf_text.h"
 
 namespace velloquin {
 

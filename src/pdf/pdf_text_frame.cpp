@@ -1,4 +1,4 @@
-#include "pdf_text_frame.h"
+#include "pdf/pdf_text_frame.h"
 
 #include <charconv>
 #include <vector>

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf_text.h"
+#include "pdf/pdf_text.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "pdf_text_in_process.h"
+#include "pdf/pdf_text_in_process.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "ocr_languages.h"
-#include "pdf_file.h"
-#include "run_error.h"
-#include "text_helpers.h"
-#include "text_preparation.h"
+#include "pdf/ocr_languages.h"
+#include "pdf/pdf_file.h"
+#include "base/run_error.h"
+#include "base/text_helpers.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "pdf_text.h"
-#include "scanned_pages.h"
+#include "pdf/pdf_text.h"
+#include "pdf/scanned_pages.h"
 
 namespace velloquin {
 

@@ -27,12 +27,12 @@
 #include <sys/prctl.h>
 #endif
 
-#include "pdf_text_in_process.h"
-#include "pdf_text_frame.h"
-#include "run_error.h"
-#include "sanitizer_build.h"
-#include "scanned_pages.h"
-#include "text_helpers.h"
+#include "pdf/pdf_text_in_process.h"
+#include "pdf/pdf_text_frame.h"
+#include "base/run_error.h"
+#include "pdf/sanitizer_build.h"
+#include "pdf/scanned_pages.h"
+#include "base/text_helpers.h"
 
 namespace {
 

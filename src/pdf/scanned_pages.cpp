@@ -1,4 +1,4 @@
-#include "scanned_pages.h"
+#include "pdf/scanned_pages.h"
 
 #include <poppler-document.h>
 #include <poppler-page.h>
@@ -14,10 +14,10 @@
 #include <sched.h>
 #endif
 
-#include "ocr_engine.h"
-#include "ocr_languages.h"
-#include "page_image.h"
-#include "text_preparation.h"
+#include "pdf/ocr_engine.h"
+#include "pdf/ocr_languages.h"
+#include "pdf/page_image.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 namespace {

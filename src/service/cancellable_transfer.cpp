@@ -1,4 +1,4 @@
-#include "cancellable_transfer.h"
+#include "service/cancellable_transfer.h"
 
 #include <memory>
 

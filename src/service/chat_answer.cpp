@@ -1,10 +1,10 @@
-#include "chat_answer.h"
+#include "service/chat_answer.h"
 
 #include <algorithm>
 #include <cctype>
-#include "chat_json.h"
-#include "secret_redaction.h"
-#include "text_helpers.h"
+#include "service/chat_json.h"
+#include "service/secret_redaction.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -1,17 +1,17 @@
-#include "chat_client.h"
+#include "service/chat_client.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
 
-#include "chat_answer.h"
-#include "chat_failure.h"
-#include "model_list.h"
-#include "run_error.h"
-#include "retry_policy.h"
-#include "streamed_answer.h"
-#include "text_helpers.h"
+#include "service/chat_answer.h"
+#include "service/chat_failure.h"
+#include "service/model_list.h"
+#include "base/run_error.h"
+#include "service/retry_policy.h"
+#include "service/streamed_answer.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

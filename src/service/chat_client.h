@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "chat_answer.h"
-#include "chat_stream.h"
-#include "http_transport.h"
-#include "request_observer.h"
-#include "service_settings.h"
+#include "service/chat_answer.h"
+#include "service/chat_stream.h"
+#include "service/http_transport.h"
+#include "service/request_observer.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 

@@ -1,10 +1,10 @@
-#include "chat_failure.h"
+#include "service/chat_failure.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "secret_redaction.h"
-#include "text_helpers.h"
+#include "service/secret_redaction.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

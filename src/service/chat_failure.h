@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "chat_answer.h"
-#include "secret_redaction.h"
-#include "service_settings.h"
+#include "service/chat_answer.h"
+#include "service/secret_redaction.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chat_answer.h"
+#include "service/chat_answer.h"
 
 namespace velloquin {
 

@@ -1,8 +1,8 @@
-#include "chat_stream.h"
+#include "service/chat_stream.h"
 
-#include "chat_json.h"
-#include "secret_redaction.h"
-#include "text_helpers.h"
+#include "service/chat_json.h"
+#include "service/secret_redaction.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "chat_answer.h"
-#include "sse_reader.h"
+#include "service/chat_answer.h"
+#include "service/sse_reader.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "http_transport.h"
+#include "service/http_transport.h"
 
 #include <curl/curl.h>
 
@@ -7,9 +7,9 @@
 #include <memory>
 #include <system_error>
 
-#include "cancellable_transfer.h"
-#include "loopback_address.h"
-#include "text_helpers.h"
+#include "service/cancellable_transfer.h"
+#include "base/loopback_address.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -1,14 +1,14 @@
-#include "model_list.h"
+#include "service/model_list.h"
 
 #include <algorithm>
 #include <array>
 #include <set>
 #include <nlohmann/json.hpp>
 
-#include "chat_answer.h"
-#include "retry_policy.h"
-#include "run_error.h"
-#include "text_helpers.h"
+#include "service/chat_answer.h"
+#include "service/retry_policy.h"
+#include "base/run_error.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

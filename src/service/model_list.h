@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "chat_client.h"
-#include "chat_failure.h"
-#include "request_observer.h"
+#include "service/chat_client.h"
+#include "service/chat_failure.h"
+#include "service/request_observer.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "request_observer.h"
+#include "service/request_observer.h"
 
 namespace velloquin {
 

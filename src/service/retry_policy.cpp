@@ -1,4 +1,4 @@
-#include "retry_policy.h"
+#include "service/retry_policy.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include <curl/curl.h>
 
-#include "text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "secret_redaction.h"
+#include "service/secret_redaction.h"
 
 #include <string_view>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "service_settings.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 

@@ -1,6 +1,6 @@
-#include "streamed_answer.h"
+#include "service/streamed_answer.h"
 
-#include "request_observer.h"
+#include "service/request_observer.h"
 
 namespace velloquin {
 

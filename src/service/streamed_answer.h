@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "chat_failure.h"
-#include "chat_stream.h"
-#include "http_transport.h"
+#include "service/chat_failure.h"
+#include "service/chat_stream.h"
+#include "service/http_transport.h"
 
 namespace velloquin {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "chat_answer.h"
-#include "pdf_text.h"
+#include "service/chat_answer.h"
+#include "pdf/pdf_text.h"
 
 namespace velloquin {
 

@@ -1,9 +1,9 @@
-#include "chunk_prefetcher.h"
+#include "summarize/chunk_prefetcher.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "run_error.h"
+#include "base/run_error.h"
 
 namespace velloquin {
 

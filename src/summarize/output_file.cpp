@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "summarize/output_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "file_kind.h"
-#include "run_error.h"
+#include "base/file_kind.h"
+#include "base/run_error.h"
 
 namespace velloquin {
 

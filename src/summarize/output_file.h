@@ -7,7 +7,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

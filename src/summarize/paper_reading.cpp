@@ -1,6 +1,6 @@
-#include "paper_reading.h"
+#include "summarize/paper_reading.h"
 
-#include "version.h"
+#include "base/version.h"
 
 namespace velloquin {
 

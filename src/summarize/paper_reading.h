@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "answer_store.h"
-#include "ocr_settings.h"
-#include "pdf_text.h"
-#include "run_observer.h"
-#include "summarization_run.h"
+#include "summarize/answer_store.h"
+#include "config/ocr_settings.h"
+#include "pdf/pdf_text.h"
+#include "summarize/run_observer.h"
+#include "summarize/summarization_run.h"
 
 namespace velloquin {
 

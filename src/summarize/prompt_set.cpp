@@ -1,4 +1,4 @@
-#include "prompt_set.h"
+#include "summarize/prompt_set.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "built_in_prompt_texts.h"
-#include "service_settings.h"
-#include "text_helpers.h"
-#include "text_preparation.h"
+#include "embedded/built_in_prompt_texts.h"
+#include "config/service_settings.h"
+#include "base/text_helpers.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "essay_settings.h"
+#include "config/essay_settings.h"
 
 namespace velloquin {
 

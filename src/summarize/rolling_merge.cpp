@@ -1,6 +1,6 @@
-#include "rolling_merge.h"
+#include "summarize/rolling_merge.h"
 
-#include "text_preparation.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 

@@ -1,8 +1,8 @@
-#include "run_estimate.h"
+#include "summarize/run_estimate.h"
 
-#include "rolling_merge.h"
-#include "summarization_requests.h"
-#include "text_preparation.h"
+#include "summarize/rolling_merge.h"
+#include "summarize/summarization_requests.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "prompt_set.h"
-#include "service_settings.h"
+#include "summarize/prompt_set.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 

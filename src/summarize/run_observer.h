@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "request_observer.h"
+#include "service/request_observer.h"
 
 namespace velloquin {
 

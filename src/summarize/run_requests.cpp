@@ -1,4 +1,4 @@
-#include "run_requests.h"
+#include "summarize/run_requests.h"
 
 namespace velloquin {
 

@@ -1,8 +1,8 @@
-#include "summarization_requests.h"
+#include "summarize/summarization_requests.h"
 
 #include <string>
 
-#include "text_preparation.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 

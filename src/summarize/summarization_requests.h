@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "chat_client.h"
-#include "prompt_set.h"
-#include "run_observer.h"
-#include "run_requests.h"
+#include "service/chat_client.h"
+#include "summarize/prompt_set.h"
+#include "summarize/run_observer.h"
+#include "summarize/run_requests.h"
 
 namespace velloquin {
 

@@ -1,17 +1,17 @@
-#include "summarization_run.h"
+#include "summarize/summarization_run.h"
 
 #include <memory>
 #include <thread>
 
-#include "api_key_check.h"
-#include "chunk_prefetcher.h"
-#include "paper_reading.h"
-#include "pdf_text.h"
-#include "request_ceiling.h"
-#include "rolling_merge.h"
-#include "run_error.h"
-#include "summarization_requests.h"
-#include "text_preparation.h"
+#include "config/api_key_check.h"
+#include "summarize/chunk_prefetcher.h"
+#include "summarize/paper_reading.h"
+#include "pdf/pdf_text.h"
+#include "summarize/request_ceiling.h"
+#include "summarize/rolling_merge.h"
+#include "base/run_error.h"
+#include "summarize/summarization_requests.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 

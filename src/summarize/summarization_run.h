@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "answer_store.h"
-#include "chat_client.h"
-#include "essay_sink.h"
-#include "ocr_settings.h"
-#include "request_ceiling_settings.h"
-#include "prompt_set.h"
-#include "run_observer.h"
+#include "summarize/answer_store.h"
+#include "service/chat_client.h"
+#include "summarize/essay_sink.h"
+#include "config/ocr_settings.h"
+#include "config/request_ceiling_settings.h"
+#include "summarize/prompt_set.h"
+#include "summarize/run_observer.h"
 
 namespace velloquin {
 

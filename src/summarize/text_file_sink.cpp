@@ -1,10 +1,10 @@
-#include "text_file_sink.h"
+#include "summarize/text_file_sink.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "output_file.h"
-#include "run_error.h"
+#include "summarize/output_file.h"
+#include "base/run_error.h"
 
 namespace velloquin {
 

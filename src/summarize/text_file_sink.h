@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "essay_sink.h"
+#include "summarize/essay_sink.h"
 
 namespace velloquin {
 

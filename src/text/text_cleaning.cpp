@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "text_preparation.h"
-#include "unicode_tables.h"
-#include "utf8_decoding.h"
+#include "text/text_preparation.h"
+#include "text/unicode_tables.h"
+#include "text/utf8_decoding.h"
 
 namespace velloquin {
 namespace {

@@ -1,4 +1,4 @@
-#include "text_preparation.h"
+#include "text/text_preparation.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
-#include "unicode_tables.h"
-#include "unspaced_scripts.h"
-#include "utf8_decoding.h"
+#include "text/unicode_tables.h"
+#include "text/unspaced_scripts.h"
+#include "text/utf8_decoding.h"
 
 namespace velloquin {
 namespace {

@@ -1,6 +1,6 @@
-#include "unspaced_scripts.h"
+#include "text/unspaced_scripts.h"
 
-#include "unicode_tables.h"
+#include "text/unicode_tables.h"
 
 namespace velloquin {
 namespace {

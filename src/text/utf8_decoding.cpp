@@ -1,4 +1,4 @@
-#include "utf8_decoding.h"
+#include "text/utf8_decoding.h"
 
 namespace velloquin {
 namespace {

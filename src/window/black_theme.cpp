@@ -1,4 +1,4 @@
-#include "black_theme.h"
+#include "window/black_theme.h"
 
 #include <QPalette>
 #include <QStyleFactory>

@@ -1,4 +1,4 @@
-#include "essay_view.h"
+#include "window/essay_view.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

@@ -1,11 +1,11 @@
-#include "file_selection.h"
+#include "window/file_selection.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "text_helpers.h"
-#include "window_styles.h"
+#include "base/text_helpers.h"
+#include "window/window_styles.h"
 
 namespace velloquin {
 

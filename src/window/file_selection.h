@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "main_window.h"
+#include "window/main_window.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "graphical_session.h"
+#include "window/graphical_session.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "grid_placement.h"
+#include "window/grid_placement.h"
 
 #include <QWidgetItem>
 

@@ -1,11 +1,11 @@
-#include "history_dialog.h"
+#include "window/history_dialog.h"
 
 #include <QKeySequence>
 #include <QListWidget>
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -6,9 +6,9 @@
 #include <QDialog>
 #include <QString>
 
-#include "journal.h"
-#include "main_window.h"
-#include "window_console.h"
+#include "journal/journal.h"
+#include "window/main_window.h"
+#include "window/window_console.h"
 
 namespace velloquin {
 

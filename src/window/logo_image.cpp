@@ -1,4 +1,4 @@
-#include "logo_image.h"
+#include "window/logo_image.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,13 +1,13 @@
-#include "main_window.h"
+#include "window/main_window.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QPalette>
 #include <QTextOption>
 
-#include "grid_placement.h"
-#include "version.h"
-#include "window_styles.h"
+#include "window/grid_placement.h"
+#include "base/version.h"
+#include "window/window_styles.h"
 
 namespace velloquin {
 

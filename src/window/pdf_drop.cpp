@@ -1,12 +1,12 @@
-#include "pdf_drop.h"
+#include "window/pdf_drop.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QUrl>
 
-#include "file_selection.h"
-#include "window_updates.h"
+#include "window/file_selection.h"
+#include "window/window_updates.h"
 
 namespace velloquin {
 

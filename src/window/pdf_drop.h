@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "main_window.h"
+#include "window/main_window.h"
 
 namespace velloquin {
 

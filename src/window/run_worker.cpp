@@ -1,10 +1,10 @@
-#include "run_worker.h"
+#include "window/run_worker.h"
 
 #include <exception>
 #include <memory>
 
-#include "prompt_set.h"
-#include "text_file_sink.h"
+#include "summarize/prompt_set.h"
+#include "summarize/text_file_sink.h"
 
 namespace velloquin {
 

@@ -7,9 +7,9 @@
 #include <QString>
 #include <string>
 
-#include "chat_client.h"
-#include "essay_settings.h"
-#include "summarization_run.h"
+#include "service/chat_client.h"
+#include "config/essay_settings.h"
+#include "summarize/summarization_run.h"
 
 namespace velloquin {
 

@@ -1,9 +1,9 @@
-#include "window_commands.h"
+#include "window/window_commands.h"
 
 #include <QKeySequence>
 #include <QShortcut>
 
-#include "pdf_drop.h"
+#include "window/pdf_drop.h"
 
 namespace velloquin {
 

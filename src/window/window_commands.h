@@ -1,9 +1,9 @@
 #pragma once
 // Wiring the window's buttons, keyboard and drops to their commands.
 
-#include "file_selection.h"
-#include "main_window.h"
-#include "window_run.h"
+#include "window/file_selection.h"
+#include "window/main_window.h"
+#include "window/window_run.h"
 
 namespace velloquin {
 

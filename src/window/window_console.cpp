@@ -1,6 +1,6 @@
-#include "window_console.h"
+#include "window/window_console.h"
 
-#include "text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 

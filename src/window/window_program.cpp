@@ -1,4 +1,4 @@
-#include "window_program.h"
+#include "window/window_program.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -6,20 +6,20 @@
 #include <exception>
 #include <iostream>
 
-#include "black_theme.h"
-#include "essay_settings.h"
-#include "file_selection.h"
-#include "graphical_session.h"
-#include "history_dialog.h"
-#include "ini_reader.h"
-#include "journal_settings.h"
-#include "logo_image.h"
-#include "main_window.h"
-#include "service_settings.h"
-#include "stream_settings.h"
-#include "version.h"
-#include "window_commands.h"
-#include "window_run.h"
+#include "window/black_theme.h"
+#include "config/essay_settings.h"
+#include "window/file_selection.h"
+#include "window/graphical_session.h"
+#include "window/history_dialog.h"
+#include "config/ini_reader.h"
+#include "config/journal_settings.h"
+#include "window/logo_image.h"
+#include "window/main_window.h"
+#include "config/service_settings.h"
+#include "config/stream_settings.h"
+#include "base/version.h"
+#include "window/window_commands.h"
+#include "window/window_run.h"
 
 
 namespace velloquin {

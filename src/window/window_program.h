@@ -5,13 +5,13 @@
 #include <memory>
 #include <optional>
 
-#include "chat_client.h"
-#include "essay_settings.h"
-#include "journal.h"
-#include "ocr_settings.h"
-#include "program_locations.h"
-#include "request_ceiling_settings.h"
-#include "window_console.h"
+#include "service/chat_client.h"
+#include "config/essay_settings.h"
+#include "journal/journal.h"
+#include "config/ocr_settings.h"
+#include "config/program_locations.h"
+#include "config/request_ceiling_settings.h"
+#include "window/window_console.h"
 
 namespace velloquin {
 

@@ -1,13 +1,13 @@
-#include "window_run.h"
+#include "window/window_run.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "file_selection.h"
-#include "run_worker.h"
-#include "text_helpers.h"
-#include "window_updates.h"
+#include "window/file_selection.h"
+#include "window/run_worker.h"
+#include "base/text_helpers.h"
+#include "window/window_updates.h"
 
 namespace velloquin {
 

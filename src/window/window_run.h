@@ -9,12 +9,12 @@
 #include <atomic>
 #include <memory>
 
-#include "chat_client.h"
-#include "essay_view.h"
-#include "essay_settings.h"
-#include "main_window.h"
-#include "summarization_run.h"
-#include "window_console.h"
+#include "service/chat_client.h"
+#include "window/essay_view.h"
+#include "config/essay_settings.h"
+#include "window/main_window.h"
+#include "summarize/summarization_run.h"
+#include "window/window_console.h"
 
 namespace velloquin {
 

@@ -1,4 +1,4 @@
-#include "window_styles.h"
+#include "window/window_styles.h"
 
 namespace velloquin {
 

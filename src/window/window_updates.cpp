@@ -1,4 +1,4 @@
-#include "window_updates.h"
+#include "window/window_updates.h"
 
 #include <QLayout>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include <QProgressBar>
 #include <QString>
 
-#include "main_window.h"
+#include "window/main_window.h"
 
 namespace velloquin {
 

@@ -7,8 +7,8 @@
 #include <vector>
 #include <unistd.h>
 
-#include "loopback_address.h"
-#include "text_helpers.h"
+#include "base/loopback_address.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 namespace {

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <thread>
 
-#include "batch_report.h"
-#include "cli_main.h"
-#include "fake_service.h"
-#include "pdf_maker.h"
-#include "test_paths.h"
+#include "cli/batch_report.h"
+#include "cli/cli_main.h"
+#include "support/fake_service.h"
+#include "support/pdf_maker.h"
+#include "support/test_paths.h"
 
 namespace velloquin {
 namespace {

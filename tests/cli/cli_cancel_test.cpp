@@ -23,12 +23,12 @@
 #include <sstream>
 #include <thread>
 
-#include "cancel_on_signals.h"
-#include "cli_main.h"
-#include "fake_service.h"
-#include "hanging_reader.h"
-#include "pdf_maker.h"
-#include "test_paths.h"
+#include "cli/cancel_on_signals.h"
+#include "cli/cli_main.h"
+#include "support/fake_service.h"
+#include "support/hanging_reader.h"
+#include "support/pdf_maker.h"
+#include "support/test_paths.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 // lists and prints the kept essays, journal = off leaves things as they were,
 // and a journal that cannot be used is one warning line.
 
-#include "cli_main.h"
+#include "cli/cli_main.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <regex>
 #include <sstream>
 
-#include "fake_service.h"
-#include "pdf_maker.h"
-#include "test_paths.h"
+#include "support/fake_service.h"
+#include "support/pdf_maker.h"
+#include "support/test_paths.h"
 
 namespace velloquin {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli_main.h"
+#include "cli/cli_main.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,12 +11,12 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "fake_service.h"
-#include "fake_stream.h"
-#include "page_scans.h"
-#include "pdf_maker.h"
-#include "progress_display.h"
-#include "test_paths.h"
+#include "support/fake_service.h"
+#include "support/fake_stream.h"
+#include "support/page_scans.h"
+#include "support/pdf_maker.h"
+#include "cli/progress_display.h"
+#include "support/test_paths.h"
 
 namespace velloquin {
 namespace {

@@ -1,10 +1,10 @@
-#include "paper_list.h"
+#include "cli/paper_list.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "test_paths.h"
+#include "support/test_paths.h"
 
 namespace velloquin {
 namespace {

@@ -1,9 +1,9 @@
-#include "essay_settings.h"
+#include "config/essay_settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "service_settings.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 namespace {

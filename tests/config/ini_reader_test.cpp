@@ -1,4 +1,4 @@
-#include "ini_reader.h"
+#include "config/ini_reader.h"
 
 #include <gtest/gtest.h>
 

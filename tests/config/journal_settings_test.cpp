@@ -1,8 +1,8 @@
-#include "journal_settings.h"
+#include "config/journal_settings.h"
 
 #include <gtest/gtest.h>
 
-#include "service_settings.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 namespace {

@@ -1,8 +1,8 @@
-#include "ocr_settings.h"
+#include "config/ocr_settings.h"
 
 #include <gtest/gtest.h>
 
-#include "config_error.h"
+#include "config/config_error.h"
 
 namespace velloquin {
 namespace {

@@ -1,4 +1,4 @@
-#include "program_locations.h"
+#include "config/program_locations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "service_settings.h"
+#include "config/service_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "request_ceiling_settings.h"
+#include "config/request_ceiling_settings.h"
 
 namespace velloquin {
 namespace {

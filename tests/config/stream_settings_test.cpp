@@ -1,10 +1,10 @@
-#include "stream_settings.h"
+#include "config/stream_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "service_settings.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "test_paths.h"
+#include "support/test_paths.h"
 
 // The fuzz targets, compiled with their entry point renamed (see CMakeLists.txt).
 extern "C" int fuzz_text_preparation_input(const std::uint8_t* data, std::size_t size);

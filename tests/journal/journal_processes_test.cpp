@@ -6,9 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "journal.h"
-#include "journal_test_support.h"
-#include "test_paths.h"
+#include "journal/journal.h"
+#include "journal/journal_test_support.h"
+#include "support/test_paths.h"
 
 namespace velloquin {
 namespace {

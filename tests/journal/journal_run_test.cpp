@@ -13,14 +13,14 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "chat_test_support.h"
-#include "fake_service.h"
-#include "journal.h"
-#include "journal_test_support.h"
-#include "observed_run.h"
-#include "pdf_maker.h"
-#include "prompt_set.h"
-#include "test_paths.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
+#include "journal/journal.h"
+#include "journal/journal_test_support.h"
+#include "journal/observed_run.h"
+#include "support/pdf_maker.h"
+#include "summarize/prompt_set.h"
+#include "support/test_paths.h"
 
 namespace velloquin {
 namespace {

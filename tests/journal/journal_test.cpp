@@ -2,7 +2,7 @@
 // reads back, how a file of an earlier version is brought up, and that every
 // fault turns into one warning while the run goes on.
 
-#include "journal.h"
+#include "journal/journal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "journal_record.h"
-#include "journal_schema.h"
-#include "journal_test_support.h"
-#include "sha256.h"
-#include "test_paths.h"
+#include "journal/journal_record.h"
+#include "journal/journal_schema.h"
+#include "journal/journal_test_support.h"
+#include "journal/sha256.h"
+#include "support/test_paths.h"
 
 namespace velloquin {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "journal.h"
-#include "sqlite_database.h"
+#include "journal/journal.h"
+#include "journal/sqlite_database.h"
 
 namespace velloquin::testing {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_service.h"
-#include "run_error.h"
-#include "run_to_file.h"
+#include "support/fake_service.h"
+#include "base/run_error.h"
+#include "support/run_to_file.h"
 
 namespace velloquin::testing {
 

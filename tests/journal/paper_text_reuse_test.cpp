@@ -12,17 +12,17 @@
 #include <functional>
 #include <ostream>
 
-#include "chat_test_support.h"
-#include "fake_service.h"
-#include "journal.h"
-#include "journal_test_support.h"
-#include "observed_run.h"
-#include "page_scans.h"
-#include "pdf_maker.h"
-#include "pdf_text_child.h"
-#include "run_error.h"
-#include "run_to_file.h"
-#include "test_paths.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
+#include "journal/journal.h"
+#include "journal/journal_test_support.h"
+#include "journal/observed_run.h"
+#include "support/page_scans.h"
+#include "support/pdf_maker.h"
+#include "pdf/pdf_text_child.h"
+#include "base/run_error.h"
+#include "support/run_to_file.h"
+#include "support/test_paths.h"
 
 namespace velloquin {
 namespace {

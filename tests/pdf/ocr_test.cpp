@@ -19,15 +19,15 @@
 #include <utility>
 #include <vector>
 
-#include "ocr_languages.h"
-#include "page_scans.h"
-#include "pdf_maker.h"
-#include "pdf_text.h"
-#include "pdf_text_child.h"
-#include "pdf_text_in_process.h"
-#include "run_error.h"
-#include "test_paths.h"
-#include "text_preparation.h"
+#include "pdf/ocr_languages.h"
+#include "support/page_scans.h"
+#include "support/pdf_maker.h"
+#include "pdf/pdf_text.h"
+#include "pdf/pdf_text_child.h"
+#include "pdf/pdf_text_in_process.h"
+#include "base/run_error.h"
+#include "support/test_paths.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 namespace {

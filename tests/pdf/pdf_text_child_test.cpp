@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "pdf_maker.h"
-#include "pdf_text.h"
-#include "pdf_text_in_process.h"
-#include "pdf_text_child.h"
-#include "run_error.h"
-#include "test_paths.h"
+#include "support/pdf_maker.h"
+#include "pdf/pdf_text.h"
+#include "pdf/pdf_text_in_process.h"
+#include "pdf/pdf_text_child.h"
+#include "base/run_error.h"
+#include "support/test_paths.h"
 
 namespace velloquin {
 namespace {

@@ -1,5 +1,5 @@
-#include "pdf_text.h"
-#include "pdf_text_in_process.h"
+#include "pdf/pdf_text.h"
+#include "pdf/pdf_text_in_process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "pdf_maker.h"
-#include "run_error.h"
-#include "test_paths.h"
-#include "text_preparation.h"
+#include "support/pdf_maker.h"
+#include "base/run_error.h"
+#include "support/test_paths.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "chat_answer.h"
+#include "service/chat_answer.h"
 
 namespace velloquin {
 namespace {

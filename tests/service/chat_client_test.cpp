@@ -16,9 +16,9 @@
 #include <vector>
 #include <utility>
 
-#include "chat_test_support.h"
-#include "fake_service.h"
-#include "run_error.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
+#include "base/run_error.h"
 
 namespace velloquin::testing {
 namespace {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "chat_test_support.h"
-#include "fake_service.h"
-#include "fake_stream.h"
-#include "run_error.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
+#include "support/fake_stream.h"
+#include "base/run_error.h"
 
 namespace velloquin::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chat_stream.h"
+#include "service/chat_stream.h"
 
 namespace velloquin {
 namespace {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "retry_policy.h"
+#include "service/retry_policy.h"
 
 namespace velloquin {
 namespace {

@@ -1,7 +1,7 @@
 // The service's model list: read, narrowed to what is worth offering, and
 // asked for when a chat request names a model that does not exist.
 
-#include "model_list.h"
+#include "service/model_list.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "chat_answer.h"
-#include "chat_test_support.h"
-#include "fake_service.h"
-#include "run_error.h"
+#include "service/chat_answer.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
+#include "base/run_error.h"
 
 namespace velloquin::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "retry_policy.h"
+#include "service/retry_policy.h"
 
 namespace velloquin {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sse_reader.h"
+#include "service/sse_reader.h"
 
 namespace velloquin {
 

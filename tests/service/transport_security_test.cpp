@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "chat_test_support.h"
-#include "fake_service.h"
-#include "run_error.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
+#include "base/run_error.h"
 
 namespace velloquin::testing {
 namespace {

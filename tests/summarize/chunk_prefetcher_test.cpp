@@ -1,4 +1,4 @@
-#include "chunk_prefetcher.h"
+#include "summarize/chunk_prefetcher.h"
 
 #include <gtest/gtest.h>
 

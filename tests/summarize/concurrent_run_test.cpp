@@ -9,12 +9,12 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "fake_service.h"
-#include "pdf_maker.h"
-#include "run_error.h"
-#include "run_to_file.h"
-#include "summarization_run.h"
-#include "test_paths.h"
+#include "support/fake_service.h"
+#include "support/pdf_maker.h"
+#include "base/run_error.h"
+#include "support/run_to_file.h"
+#include "summarize/summarization_run.h"
+#include "support/test_paths.h"
 
 namespace velloquin {
 namespace {

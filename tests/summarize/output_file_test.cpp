@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "summarize/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "run_error.h"
+#include "base/run_error.h"
 
 namespace velloquin {
 namespace {

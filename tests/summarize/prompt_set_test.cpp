@@ -1,7 +1,7 @@
 // The language, style and prompts folder settings as the service sees them:
 // whole request bodies byte for byte, and the faults of a prompts folder.
 
-#include "prompt_set.h"
+#include "summarize/prompt_set.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "chat_test_support.h"
-#include "fake_service.h"
-#include "service_settings.h"
-#include "summarization_requests.h"
-#include "test_paths.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
+#include "config/service_settings.h"
+#include "summarize/summarization_requests.h"
+#include "support/test_paths.h"
 
 namespace velloquin::testing {
 namespace {

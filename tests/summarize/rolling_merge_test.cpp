@@ -1,9 +1,9 @@
-#include "rolling_merge.h"
+#include "summarize/rolling_merge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "text_preparation.h"
+#include "text/text_preparation.h"
 
 namespace velloquin {
 namespace {

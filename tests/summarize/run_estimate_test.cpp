@@ -2,7 +2,7 @@
 // full length: the same requests, the same length lines, the prompt tokens
 // of exactly what was sent.
 
-#include "run_estimate.h"
+#include "summarize/run_estimate.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "chat_test_support.h"
-#include "fake_service.h"
-#include "pdf_maker.h"
-#include "summarization_run.h"
-#include "test_paths.h"
-#include "text_preparation.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
+#include "support/pdf_maker.h"
+#include "summarize/summarization_run.h"
+#include "support/test_paths.h"
+#include "text/text_preparation.h"
 
 namespace velloquin::testing {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "chat_test_support.h"
-#include "fake_service.h"
-#include "run_observer.h"
-#include "summarization_requests.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
+#include "summarize/run_observer.h"
+#include "summarize/summarization_requests.h"
 
 namespace velloquin::testing {
 namespace {

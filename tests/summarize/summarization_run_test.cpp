@@ -1,17 +1,17 @@
-#include "run_to_file.h"
-#include "summarization_run.h"
+#include "support/run_to_file.h"
+#include "summarize/summarization_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "fake_service.h"
-#include "page_scans.h"
-#include "pdf_maker.h"
-#include "run_error.h"
-#include "test_paths.h"
-#include "text_preparation.h"
+#include "support/fake_service.h"
+#include "support/page_scans.h"
+#include "support/pdf_maker.h"
+#include "base/run_error.h"
+#include "support/test_paths.h"
+#include "text/text_preparation.h"
 
 #include <sys/stat.h>
 

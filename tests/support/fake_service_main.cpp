@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fake_service.h"
-#include "fake_stream.h"
+#include "support/fake_service.h"
+#include "support/fake_stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fake_stream.h"
+#include "support/fake_stream.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "test_paths.h"
+#include "support/test_paths.h"
 
 namespace velloquin::testing {
 

@@ -1,4 +1,4 @@
-#include "page_scans.h"
+#include "support/page_scans.h"
 
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf_maker.h"
+#include "support/pdf_maker.h"
 
 namespace velloquin::testing {
 

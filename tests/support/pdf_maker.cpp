@@ -1,4 +1,4 @@
-#include "pdf_maker.h"
+#include "support/pdf_maker.h"
 
 #include <algorithm>
 #include <array>

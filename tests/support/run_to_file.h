@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "summarization_run.h"
-#include "text_file_sink.h"
+#include "summarize/summarization_run.h"
+#include "summarize/text_file_sink.h"
 
 namespace velloquin::testing {
 

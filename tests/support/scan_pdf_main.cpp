@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "page_scans.h"
+#include "support/page_scans.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf_maker.h"
+#include "support/pdf_maker.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text_preparation.h"
+#include "text/text_preparation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf_maker.h"
+#include "support/pdf_maker.h"
 
 namespace velloquin {
 namespace {

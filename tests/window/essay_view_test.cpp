@@ -3,7 +3,7 @@
 // quicker than a frame are shown together, and the finished essay leaves the
 // view alone when the area already holds it.
 
-#include "essay_view.h"
+#include "window/essay_view.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <QTextCursor>
 #include <chrono>
 
-#include "window_test_support.h"
+#include "window/window_test_support.h"
 
 namespace velloquin {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_selection.h"
+#include "window/file_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "pdf_drop.h"
-#include "test_paths.h"
-#include "window_test_support.h"
+#include "window/pdf_drop.h"
+#include "support/test_paths.h"
+#include "window/window_test_support.h"
 
 namespace velloquin {
 namespace {

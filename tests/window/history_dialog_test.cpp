@@ -3,7 +3,7 @@
 // the window keeps its essay; a journal fault is a warning on standard error
 // while the status line stays clean.
 
-#include "history_dialog.h"
+#include "window/history_dialog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,12 +14,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "fake_service.h"
-#include "file_selection.h"
-#include "pdf_maker.h"
-#include "test_paths.h"
-#include "window_commands.h"
-#include "window_test_support.h"
+#include "support/fake_service.h"
+#include "window/file_selection.h"
+#include "support/pdf_maker.h"
+#include "support/test_paths.h"
+#include "window/window_commands.h"
+#include "window/window_test_support.h"
 
 namespace velloquin {
 namespace {

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "window/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 
-#include "grid_placement.h"
-#include "window_test_support.h"
-#include "window_updates.h"
+#include "window/grid_placement.h"
+#include "window/window_test_support.h"
+#include "window/window_updates.h"
 
 namespace velloquin {
 namespace {

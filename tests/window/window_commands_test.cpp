@@ -1,11 +1,11 @@
-#include "window_commands.h"
+#include "window/window_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <sstream>
 
-#include "window_test_support.h"
+#include "window/window_test_support.h"
 
 namespace velloquin {
 namespace {

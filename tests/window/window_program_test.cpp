@@ -1,4 +1,4 @@
-#include "window_program.h"
+#include "window/window_program.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "test_paths.h"
-#include "window_test_support.h"
+#include "support/test_paths.h"
+#include "window/window_test_support.h"
 
 namespace velloquin {
 namespace {

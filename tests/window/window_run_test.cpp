@@ -1,4 +1,4 @@
-#include "window_run.h"
+#include "window/window_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,15 +18,15 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "fake_service.h"
-#include "fake_stream.h"
-#include "file_selection.h"
-#include "hanging_reader.h"
-#include "pdf_maker.h"
-#include "test_paths.h"
-#include "window_commands.h"
-#include "window_test_support.h"
-#include "window_updates.h"
+#include "support/fake_service.h"
+#include "support/fake_stream.h"
+#include "window/file_selection.h"
+#include "support/hanging_reader.h"
+#include "support/pdf_maker.h"
+#include "support/test_paths.h"
+#include "window/window_commands.h"
+#include "window/window_test_support.h"
+#include "window/window_updates.h"
 
 namespace velloquin {
 namespace {

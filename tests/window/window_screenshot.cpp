@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "black_theme.h"
-#include "file_selection.h"
-#include "logo_image.h"
-#include "main_window.h"
-#include "window_commands.h"
-#include "window_run.h"
+#include "window/black_theme.h"
+#include "window/file_selection.h"
+#include "window/logo_image.h"
+#include "window/main_window.h"
+#include "window/window_commands.h"
+#include "window/window_run.h"
 
 namespace {
 

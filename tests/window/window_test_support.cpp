@@ -1,12 +1,12 @@
-#include "window_test_support.h"
+#include "window/window_test_support.h"
 
 #include <QEvent>
 #include <QImage>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
-#include "black_theme.h"
-#include "logo_image.h"
+#include "window/black_theme.h"
+#include "window/logo_image.h"
 
 namespace velloquin::testing {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "file_selection.h"
-#include "main_window.h"
+#include "window/file_selection.h"
+#include "window/main_window.h"
 
 namespace velloquin::testing {
 

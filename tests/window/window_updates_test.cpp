@@ -1,4 +1,4 @@
-#include "window_updates.h"
+#include "window/window_updates.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "file_selection.h"
-#include "window_test_support.h"
+#include "window/file_selection.h"
+#include "window/window_test_support.h"
 
 namespace velloquin {
 namespace {
