@@ -45,8 +45,8 @@ private:
     static void report_first_paint() {
         const char* start = std::getenv("VELLOQUIN_BENCH_START_NS");
         if (start == nullptr) return;
-        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
+        const auto now =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
         const double elapsed_ms = static_cast<double>(now.count() - std::atoll(start)) / 1e6;
         std::printf("self_first_paint_ms=%.2f\n", elapsed_ms);
         std::fflush(stdout);

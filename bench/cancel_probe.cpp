@@ -26,8 +26,8 @@
 #include <sstream>
 #include <string>
 
-#include "window/black_theme.h"
 #include "probe_window.h"
+#include "window/black_theme.h"
 
 namespace {
 
@@ -40,7 +40,9 @@ double ms_since(clock_type::time_point start) {
 // Notes the first time `label` is painted showing `text`.
 class paint_watch final : public QObject {
 public:
-    paint_watch(QLabel& label, QString text) : label_(label), text_(std::move(text)) { label_.installEventFilter(this); }
+    paint_watch(QLabel& label, QString text) : label_(label), text_(std::move(text)) {
+        label_.installEventFilter(this);
+    }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && !painted_ && label_.text() == text_) {
             painted_at_ = clock_type::now();

@@ -5,8 +5,9 @@
 namespace velloquin::bench {
 
 std::vector<std::string> essay_tokens(std::size_t count) {
-    static const char* const words[] = {"the", "study", "measures", "how", "often", "results", "hold", "across",
-                                        "samples", "and", "why", "methods", "matter", "for", "each", "claim."};
+    static const char* const words[] = {"the",    "study",  "measures", "how",   "often", "results",
+                                        "hold",   "across", "samples",  "and",   "why",   "methods",
+                                        "matter", "for",    "each",     "claim."};
     std::vector<std::string> result;
     for (std::size_t i = 0; i < count; ++i) result.push_back((i == 0 ? "" : " ") + std::string(words[i % 16]));
     return result;
@@ -23,10 +24,8 @@ bool asks_for_the_essay(const velloquin::testing::recorded_request& request) {
 }
 
 velloquin::testing::fake_reply event_per_write(const std::vector<std::string>& pieces,
-                                               std::chrono::milliseconds first_pause,
-                                               std::chrono::milliseconds pause) {
-    const std::string events =
-        velloquin::testing::answer_events(pieces, 1000, static_cast<int>(pieces.size()));
+                                               std::chrono::milliseconds first_pause, std::chrono::milliseconds pause) {
+    const std::string events = velloquin::testing::answer_events(pieces, 1000, static_cast<int>(pieces.size()));
     velloquin::testing::fake_reply reply;
     reply.content_type = "text/event-stream";
     for (std::size_t at = 0; at < events.size();) {

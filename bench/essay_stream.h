@@ -22,7 +22,6 @@ bool asks_for_the_essay(const velloquin::testing::recorded_request& request);
 // per write: the first after `first_pause`, the others `pause` apart. The
 // role event goes out with the first text event, in write 0.
 velloquin::testing::fake_reply event_per_write(const std::vector<std::string>& pieces,
-                                               std::chrono::milliseconds first_pause,
-                                               std::chrono::milliseconds pause);
+                                               std::chrono::milliseconds first_pause, std::chrono::milliseconds pause);
 
 }  // namespace velloquin::bench

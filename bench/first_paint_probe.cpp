@@ -47,9 +47,12 @@ bool parse(int argc, char** argv, options& parsed) {
     for (; i < argc && std::string(argv[i]) != "--"; i += 2) {
         if (i + 1 >= argc) return false;
         const std::string option = argv[i];
-        if (option == "--idle-ms") parsed.idle_ms = std::atoi(argv[i + 1]);
-        else if (option == "--timeout-ms") parsed.timeout_ms = std::atoi(argv[i + 1]);
-        else return false;
+        if (option == "--idle-ms")
+            parsed.idle_ms = std::atoi(argv[i + 1]);
+        else if (option == "--timeout-ms")
+            parsed.timeout_ms = std::atoi(argv[i + 1]);
+        else
+            return false;
     }
     if (i + 1 >= argc) return false;
     parsed.command = argv + i + 1;
@@ -131,8 +134,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto damage_notify = static_cast<std::uint8_t>(damage->first_event + XCB_DAMAGE_NOTIFY);
-    std::free(xcb_damage_query_version_reply(
-        connection.get(), xcb_damage_query_version(connection.get(), 1, 1), nullptr));
+    std::free(
+        xcb_damage_query_version_reply(connection.get(), xcb_damage_query_version(connection.get(), 1, 1), nullptr));
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection.get(), screen->root, XCB_CW_EVENT_MASK, &mask);
@@ -144,8 +147,8 @@ int main(int argc, char** argv) {
         std::perror("first_paint_probe: fork");
         return 1;
     }
-    const outcome result = wait_first_paint(connection.get(), damage_notify, child,
-                                            start + std::chrono::milliseconds(parsed.timeout_ms));
+    const outcome result =
+        wait_first_paint(connection.get(), damage_notify, child, start + std::chrono::milliseconds(parsed.timeout_ms));
     const double paint_ms = std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
     long rss_kb = -1;
     if (result == outcome::painted) {

@@ -25,14 +25,15 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 double one_run(velloquin::journal& journal, const std::string& paper, int answers, int round) {
-    const std::string body(9000, 'b');     // a chunk request of about 1400 words
-    const std::string summary(800, 's');   // a summary of about 120 words
-    const std::string essay(3500, 'e');    // an essay of about 500 words
-    const std::string text(140000, 't');   // a 31-page paper's text
+    const std::string body(9000, 'b');    // a chunk request of about 1400 words
+    const std::string summary(800, 's');  // a summary of about 120 words
+    const std::string essay(3500, 'e');   // an essay of about 500 words
+    const std::string text(140000, 't');  // a 31-page paper's text
     const std::string reading = "velloquin; ocr eng";
     const auto start = clock_type::now();
     {
-        const auto record = journal.begin_run(paper, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        const auto record =
+            journal.begin_run(paper, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
         if (!record) return -1;
         (void)record->stored_text(reading);
         record->record_text(reading, {text, 31, 0, 0});
@@ -57,10 +58,14 @@ int main(int argc, char** argv) {
     std::string paper, folder;
     int answers = 16, repeat = 21;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--paper") == 0) paper = argv[i + 1];
-        else if (std::strcmp(argv[i], "--folder") == 0) folder = argv[i + 1];
-        else if (std::strcmp(argv[i], "--answers") == 0) answers = std::stoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::stoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--paper") == 0)
+            paper = argv[i + 1];
+        else if (std::strcmp(argv[i], "--folder") == 0)
+            folder = argv[i + 1];
+        else if (std::strcmp(argv[i], "--answers") == 0)
+            answers = std::stoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--repeat") == 0)
+            repeat = std::stoi(argv[i + 1]);
     }
     if (paper.empty() || folder.empty()) {
         std::fprintf(stderr, "usage: journal_cost --paper PAPER --folder DIR [--answers N] [--repeat N]\n");

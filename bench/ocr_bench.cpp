@@ -74,8 +74,8 @@ int render(const std::string& paper, const std::string& out_dir) {
         const velloquin::page_image image = velloquin::draw_page_for_ocr(*page);
         char name[32];
         std::snprintf(name, sizeof name, "/page-%03d.pgm", index + 1);
-        std::string pgm = "P5\n" + std::to_string(image.pixels.width()) + " " + std::to_string(image.pixels.height()) +
-                          "\n255\n";
+        std::string pgm =
+            "P5\n" + std::to_string(image.pixels.width()) + " " + std::to_string(image.pixels.height()) + "\n255\n";
         for (int row = 0; row < image.pixels.height(); ++row) {
             pgm.append(image.pixels.const_data() + static_cast<std::ptrdiff_t>(row) * image.pixels.bytes_per_row(),
                        static_cast<std::size_t>(image.pixels.width()));

@@ -23,38 +23,34 @@
 namespace {
 
 constexpr std::array<std::string_view, 96> vocabulary = {
-    "model", "results", "data", "method", "analysis", "significant", "experiment",
-    "measurements", "distribution", "parameters", "observed", "increase", "temperature",
-    "samples", "approach", "proposed", "network", "error", "estimation", "structure",
-    "function", "system", "learning", "performance", "training", "baseline", "variance",
-    "signal", "frequency", "response", "protein", "binding", "surface", "energy", "density",
-    "particle", "velocity", "boundary", "condition", "solution", "equation", "numerical",
-    "simulation", "accuracy", "robust", "framework", "dataset", "evaluation", "benchmark",
-    "comparison", "previous", "work", "study", "population", "effect", "treatment", "control",
-    "group", "patients", "clinical", "outcome", "correlation", "regression", "hypothesis",
-    "the", "of", "and", "in", "to", "a", "is", "that", "we", "for", "with", "as", "by", "on",
-    "this", "are", "from", "which", "these", "was", "were", "be", "an", "at", "not", "our",
-    "can", "between", "under", "each", "both", "however"};
+    "model",        "results",    "data",       "method",    "analysis",    "significant", "experiment", "measurements",
+    "distribution", "parameters", "observed",   "increase",  "temperature", "samples",     "approach",   "proposed",
+    "network",      "error",      "estimation", "structure", "function",    "system",      "learning",   "performance",
+    "training",     "baseline",   "variance",   "signal",    "frequency",   "response",    "protein",    "binding",
+    "surface",      "energy",     "density",    "particle",  "velocity",    "boundary",    "condition",  "solution",
+    "equation",     "numerical",  "simulation", "accuracy",  "robust",      "framework",   "dataset",    "evaluation",
+    "benchmark",    "comparison", "previous",   "work",      "study",       "population",  "effect",     "treatment",
+    "control",      "group",      "patients",   "clinical",  "outcome",     "correlation", "regression", "hypothesis",
+    "the",          "of",         "and",        "in",        "to",          "a",           "is",         "that",
+    "we",           "for",        "with",       "as",        "by",          "on",          "this",       "are",
+    "from",         "which",      "these",      "was",       "were",        "be",          "an",         "at",
+    "not",          "our",        "can",        "between",   "under",       "each",        "both",       "however"};
 
-constexpr std::array<std::string_view, 12> special_words = {
-    "naïve", "Schrödinger", "Größe", "Poincaré", "Sørensen", "Ångström", "façade",
-    "Gödel", "Fréchet", "Kähler", "Müller", "Çelik"};
+constexpr std::array<std::string_view, 12> special_words = {"naïve",    "Schrödinger", "Größe",  "Poincaré",
+                                                            "Sørensen", "Ångström",    "façade", "Gödel",
+                                                            "Fréchet",  "Kähler",      "Müller", "Çelik"};
 
 constexpr std::array<std::string_view, 14> section_titles = {
-    "Introduction", "Related Work", "Background", "Method", "Experimental Setup",
-    "Results", "Analysis", "Ablation Study", "Discussion", "Limitations",
-    "Theoretical Framework", "Data Collection", "Evaluation", "Case Studies"};
+    "Introduction", "Related Work",   "Background", "Method",      "Experimental Setup",    "Results",
+    "Analysis",     "Ablation Study", "Discussion", "Limitations", "Theoretical Framework", "Data Collection",
+    "Evaluation",   "Case Studies"};
 
 // The markup of one output form.
 struct markup {
     bool html = false;
 
-    std::string italic(const std::string& text) const {
-        return html ? "<i>" + text + "</i>" : "\\fI" + text + "\\fP";
-    }
-    std::string bold(const std::string& text) const {
-        return html ? "<b>" + text + "</b>" : "\\fB" + text + "\\fP";
-    }
+    std::string italic(const std::string& text) const { return html ? "<i>" + text + "</i>" : "\\fI" + text + "\\fP"; }
+    std::string bold(const std::string& text) const { return html ? "<b>" + text + "</b>" : "\\fB" + text + "\\fP"; }
     // "<" in running text.
     std::string less_than() const { return html ? "&lt;" : "<"; }
     std::string heading(int level, const std::string& number, const std::string& title) const {
@@ -79,8 +75,11 @@ struct markup {
         return html ? "<blockquote><small>" + text + "</small></blockquote>\n" : ".QP\n\\s-2" + text + "\\s0\n";
     }
     std::string equation(int number) const {
-        if (html) return display("<i>E</i>(<i>x</i>) = α<i>x</i><sup>2</sup> + β<i>x</i> + γ    (" + std::to_string(number) + ")");
-        return display("\\fIE\\fP(\\fIx\\fP) = \\(*a\\fIx\\fP\\u2\\d + \\(*b\\fIx\\fP + \\(*g    (" + std::to_string(number) + ")");
+        if (html)
+            return display("<i>E</i>(<i>x</i>) = α<i>x</i><sup>2</sup> + β<i>x</i> + γ    (" + std::to_string(number) +
+                           ")");
+        return display("\\fIE\\fP(\\fIx\\fP) = \\(*a\\fIx\\fP\\u2\\d + \\(*b\\fIx\\fP + \\(*g    (" +
+                       std::to_string(number) + ")");
     }
 };
 
@@ -97,7 +96,8 @@ public:
         int section = 0;
         while (words_ < target_words) {
             ++section;
-            out << markup_.heading(1, std::to_string(section) + ".", std::string(section_titles[pick(section_titles.size())]));
+            out << markup_.heading(1, std::to_string(section) + ".",
+                                   std::string(section_titles[pick(section_titles.size())]));
             const int subsections = 1 + static_cast<int>(pick(3));
             for (int s = 0; s < subsections && words_ < target_words; ++s) {
                 const std::string number = std::to_string(section) + "." + std::to_string(s + 1) + ".";
@@ -143,7 +143,8 @@ private:
         if (kind == 1) text.append(" (see Table ").append(std::to_string(1 + pick(6))).append(")");
         if (kind == 2) text.append(", ").append(markup_.italic("i.e.")).append(" ").append(phrase(4));
         if (kind == 3) text.append(" ").append(markup_.bold(phrase(2)));
-        if (kind == 4) text.append(" (").append(markup_.italic("p")).append(" ").append(markup_.less_than()).append(" 0.05)");
+        if (kind == 4)
+            text.append(" (").append(markup_.italic("p")).append(" ").append(markup_.less_than()).append(" 0.05)");
         return text + ".";
     }
 
@@ -176,20 +177,23 @@ private:
             const std::size_t score = pick(100);
             const std::size_t decimal = pick(10);
             const std::size_t error = pick(100);
-            rows.push_back({setting, std::to_string(score) + "." + std::to_string(decimal), "0." + std::to_string(error)});
+            rows.push_back(
+                {setting, std::to_string(score) + "." + std::to_string(decimal), "0." + std::to_string(error)});
             words_ += 3;
         }
         if (markup_.html) {
             out << "<table align=\"center\" border=\"1\" cellpadding=\"3\">\n"
                 << "<tr><th>Setting</th><th>Score</th><th>Error</th></tr>\n";
-            for (const auto& row : rows) out << "<tr><td>" << row[0] << "</td><td>" << row[1] << "</td><td>" << row[2] << "</td></tr>\n";
+            for (const auto& row : rows)
+                out << "<tr><td>" << row[0] << "</td><td>" << row[1] << "</td><td>" << row[2] << "</td></tr>\n";
             out << "</table>\n";
         } else {
             out << ".TS\ncenter box;\nc c c\nl n n.\nSetting\tScore\tError\n_\n";
             for (const auto& row : rows) out << row[0] << "\t" << row[1] << "\t" << row[2] << "\n";
             out << ".TE\n";
         }
-        out << markup_.display(markup_.bold("Table " + std::to_string(++tables_) + ".") + " " + capitalized(phrase(8)) + ".");
+        out << markup_.display(markup_.bold("Table " + std::to_string(++tables_) + ".") + " " + capitalized(phrase(8)) +
+                               ".");
     }
 
     void title_block(std::ostream& out) {
@@ -202,8 +206,10 @@ private:
                 << "<p align=\"center\">A. Author, B. Researcher and C. Schöne<br>" << institute << "</p>\n"
                 << "<p align=\"center\"><b>Abstract</b></p>\n<blockquote>" << abstract << "</blockquote>\n";
         } else {
-            out << ".TL\n" << title << "\n.AU\nA. Author, B. Researcher and C. Schöne\n.AI\n" << institute
-                << "\n.AB\n" << abstract << ".AE\n";
+            out << ".TL\n"
+                << title << "\n.AU\nA. Author, B. Researcher and C. Schöne\n.AI\n"
+                << institute << "\n.AB\n"
+                << abstract << ".AE\n";
         }
     }
 
@@ -214,10 +220,12 @@ private:
             const std::string title = capitalized(phrase(8));
             const std::string journal = capitalized(std::string(vocabulary[pick(64)]));
             const std::size_t year = 1980 + pick(45);
-            const std::string entry = authors + ", " + markup_.italic(title) + ", Journal of " + journal + ", " +
-                                      std::to_string(year) + ".";
-            if (markup_.html) out << "<p>[" << i << "] " << entry << "</p>\n";
-            else out << ".IP [" << i << "] 5\n" << entry << "\n";
+            const std::string entry =
+                authors + ", " + markup_.italic(title) + ", Journal of " + journal + ", " + std::to_string(year) + ".";
+            if (markup_.html)
+                out << "<p>[" << i << "] " << entry << "</p>\n";
+            else
+                out << ".IP [" << i << "] 5\n" << entry << "\n";
         }
     }
 

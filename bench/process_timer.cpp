@@ -44,9 +44,12 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--") break;
         if (i + 1 >= argc) return usage();
-        if (arg == "--stdout") out_path = argv[++i];
-        else if (arg == "--stderr") err_path = argv[++i];
-        else return usage();
+        if (arg == "--stdout")
+            out_path = argv[++i];
+        else if (arg == "--stderr")
+            err_path = argv[++i];
+        else
+            return usage();
     }
     if (i + 1 >= argc) return usage();
     char** command = argv + i + 1;

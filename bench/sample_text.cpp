@@ -8,21 +8,37 @@
 namespace velloquin::bench {
 namespace {
 
-constexpr std::array<std::string_view, 48> ascii_words = {
-    "the", "of", "and", "in", "to", "a", "is", "that", "we", "for", "with", "as", "by", "on",
-    "this", "are", "model", "results", "data", "method", "analysis", "between", "significant",
-    "experiment", "measurements", "distribution", "parameters", "observed", "(Fig.", "3)",
-    "et", "al.", "[12]", "p<0.05", "increase", "temperature", "samples", "respectively,",
-    "approach.", "However,", "proposed", "network", "error", "0.734", "1998;", "Table",
-    "estimation", "structure"};
+constexpr std::array<std::string_view, 48> ascii_words = {"the",          "of",
+                                                          "and",          "in",
+                                                          "to",           "a",
+                                                          "is",           "that",
+                                                          "we",           "for",
+                                                          "with",         "as",
+                                                          "by",           "on",
+                                                          "this",         "are",
+                                                          "model",        "results",
+                                                          "data",         "method",
+                                                          "analysis",     "between",
+                                                          "significant",  "experiment",
+                                                          "measurements", "distribution",
+                                                          "parameters",   "observed",
+                                                          "(Fig.",        "3)",
+                                                          "et",           "al.",
+                                                          "[12]",         "p<0.05",
+                                                          "increase",     "temperature",
+                                                          "samples",      "respectively,",
+                                                          "approach.",    "However,",
+                                                          "proposed",     "network",
+                                                          "error",        "0.734",
+                                                          "1998;",        "Table",
+                                                          "estimation",   "structure"};
 
-constexpr std::array<std::string_view, 10> multibyte_words = {
-    "naïve", "Schrödinger", "Größe", "α-helix", "β=0.5", "Δt", "データ", "模型",
-    "😀", "𝑥₁"};
+constexpr std::array<std::string_view, 10> multibyte_words = {"naïve", "Schrödinger", "Größe", "α-helix", "β=0.5",
+                                                              "Δt",    "データ",      "模型",  "😀",       "𝑥₁"};
 
 // Whitespace between words, most of it a single blank.
-constexpr std::array<std::string_view, 10> separators = {
-    "\n", "\t", "  ", "\r\n", "\f", "\u00A0", "\u2009", "\u3000", " \n ", "\u202F"};
+constexpr std::array<std::string_view, 10> separators = {"\n",     "\t",     "  ",     "\r\n", "\f",
+                                                         "\u00A0", "\u2009", "\u3000", " \n ", "\u202F"};
 
 }  // namespace
 

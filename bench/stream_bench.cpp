@@ -35,8 +35,8 @@
 #include <thread>
 #include <vector>
 
-#include "service/chat_client.h"
 #include "essay_stream.h"
+#include "service/chat_client.h"
 #include "support/fake_service.h"
 #include "support/fake_stream.h"
 
@@ -112,8 +112,8 @@ cli_run run_cli_on_terminal(const std::vector<std::string>& arguments) {
     rusage usage{};
     wait4(child, &status, 0, &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    run.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    run.cpu_ms =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return run;
 }
 
@@ -211,7 +211,8 @@ int cpu(const std::string& cli, const std::string& paper, int runs, std::size_t 
     const std::string config = write_config(service.base_url(), folder);
     for (int i = 0; i < runs; ++i) {
         for (const bool stream : {true, false}) {
-            const cli_run run = run_cli_on_terminal({cli, "--config", config, stream ? "--stream" : "--no-stream", paper});
+            const cli_run run =
+                run_cli_on_terminal({cli, "--config", config, stream ? "--stream" : "--no-stream", paper});
             if (run.status != 0) {
                 std::fprintf(stderr, "stream_bench: run failed (status %d)\n", run.status);
                 return 1;

@@ -30,8 +30,7 @@ void run_over_sample(benchmark::State& state, Function function) {
         auto result = function(text);
         benchmark::DoNotOptimize(result);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
 void split_text_into_chunks(benchmark::State& state) {
@@ -44,9 +43,8 @@ void clean_text(benchmark::State& state) {
     run_over_sample(state, [](const std::string& t) { return velloquin::clean_text(t); });
 }
 void naive_split_text_into_chunks(benchmark::State& state) {
-    run_over_sample(state, [](const std::string& t) {
-        return velloquin::bench::naive_split_text_into_chunks(t, chunk_words);
-    });
+    run_over_sample(
+        state, [](const std::string& t) { return velloquin::bench::naive_split_text_into_chunks(t, chunk_words); });
 }
 void naive_count_words(benchmark::State& state) {
     run_over_sample(state, [](const std::string& t) { return velloquin::bench::naive_count_words(t); });
@@ -79,8 +77,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (const std::string mismatch = first_mismatch(); !mismatch.empty()) {
-        std::fprintf(stderr, "text_bench: %s differs from its naive version on the sample text\n",
-                     mismatch.c_str());
+        std::fprintf(stderr, "text_bench: %s differs from its naive version on the sample text\n", mismatch.c_str());
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();

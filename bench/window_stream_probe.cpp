@@ -22,6 +22,8 @@
 //     whole run whose essay is 1200 tokens: in 1-token events 1 ms apart, or
 //     in one answer after as long as the stream takes.
 
+#include <time.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -32,13 +34,11 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <time.h>
-#include <unistd.h>
 
-#include "window/black_theme.h"
 #include "essay_stream.h"
-#include "support/fake_service.h"
 #include "probe_window.h"
+#include "support/fake_service.h"
+#include "window/black_theme.h"
 
 namespace {
 
@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
         }
         if (!painted.done()) {
             if (!run.running() && window->status_text != QString::fromUtf8(status_idle)) {
-                std::cerr << "window_stream_probe: the run ended before any text: "
-                          << window->status_text.toStdString() << "\n";
+                std::cerr << "window_stream_probe: the run ended before any text: " << window->status_text.toStdString()
+                          << "\n";
                 status = 1;
                 QCoreApplication::quit();
             }

@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     try {
         velloquin::parse_chat_answer(body);
-    } catch (const velloquin::answer_error&) {
-    }
+    } catch (const velloquin::answer_error&) {}
     velloquin::parse_service_error(body);
     velloquin::describe_service_error(body);
     for (const char ch : velloquin::body_excerpt(body)) {

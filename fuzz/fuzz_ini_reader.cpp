@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
         }
-    } catch (const velloquin::ini_error&) {
-    }
+    } catch (const velloquin::ini_error&) {}
     return 0;
 }

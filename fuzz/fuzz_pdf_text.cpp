@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pdf/pdf_text_in_process.h"
 #include "base/run_error.h"
+#include "pdf/pdf_text_in_process.h"
 #include "text/text_preparation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             velloquin::count_words(result.text) == 0) {
             __builtin_trap();
         }
-    } catch (const velloquin::run_error&) {
-    }
+    } catch (const velloquin::run_error&) {}
     return 0;
 }

@@ -19,7 +19,7 @@ packages=(
   fonts-dejavu-core
 )
 # Extras for screenshots, fuzzing and benchmarks: pass --all to get them too.
-extras=(xvfb xauth imagemagick clang libclang-rt-14-dev poppler-utils libbenchmark-dev qpdf
+extras=(xvfb xauth imagemagick clang clang-format libclang-rt-14-dev poppler-utils libbenchmark-dev qpdf
   groff fonts-urw-base35 libgs10-common time libxcb-damage0-dev sqlite3 tesseract-ocr)
 if [[ "${1:-}" == "--all" ]]; then packages+=("${extras[@]}"); fi
 

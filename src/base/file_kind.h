@@ -1,8 +1,8 @@
 #pragma once
 // What kind of file a path names, in the words a message uses.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace velloquin {
 

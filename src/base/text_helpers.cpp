@@ -1,7 +1,7 @@
 #include "base/text_helpers.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace velloquin {
 
@@ -46,7 +46,8 @@ std::string url_host(std::string_view url) {
     if (scheme_end == std::string_view::npos) return {};
     const auto start = scheme_end + 3;
     const auto end = url.find_first_of("/?#", start);
-    std::string_view authority = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view authority =
+        url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
     if (!authority.empty() && authority.front() == '[') {
         const auto close = authority.find(']');

@@ -1,12 +1,12 @@
 #pragma once
 // Small string helpers every part of the program uses, written once.
 
+#include <sys/types.h>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace velloquin {
 

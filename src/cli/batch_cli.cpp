@@ -4,10 +4,10 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/text_helpers.h"
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
 #include "cli/paper_list.h"
-#include "base/text_helpers.h"
 
 namespace velloquin {
 
@@ -47,8 +47,8 @@ private:
 
     void show() {
         display_.show(states_[shown_].percent, "paper " + std::to_string(shown_ + 1) + " of " +
-                                                   std::to_string(papers_.size()) + ", " + papers_[shown_].name +
-                                                   ": " + states_[shown_].status);
+                                                   std::to_string(papers_.size()) + ", " + papers_[shown_].name + ": " +
+                                                   states_[shown_].status);
     }
 
     progress_display& display_;
@@ -106,8 +106,8 @@ int run_batch_cli(const cli_options& options, const run_options& run, chat_clien
     std::error_code error;
     std::filesystem::create_directories(options.output_dir, error);
     if (error) {
-        display.line(program_line("error: cannot create the folder " + in_quotes(options.output_dir) + ": " +
-                                  error.message()));
+        display.line(
+            program_line("error: cannot create the folder " + in_quotes(options.output_dir) + ": " + error.message()));
         return 1;
     }
 

@@ -2,10 +2,10 @@
 // velloquin-cli with --output-dir: every paper of the command line, each
 // essay to its own file in that folder.
 
-#include "service/chat_client.h"
 #include "cli/cli_main.h"
 #include "cli/cli_options.h"
 #include "cli/progress_display.h"
+#include "service/chat_client.h"
 #include "summarize/summarization_run.h"
 
 namespace velloquin {

@@ -83,7 +83,8 @@ public:
     batch_outcome run() {
         {
             const cancel_watch watch(options_.run.cancelled, stop_);
-            const std::size_t workers = std::clamp<std::size_t>(options_.jobs, 1, std::max<std::size_t>(papers_.size(), 1));
+            const std::size_t workers =
+                std::clamp<std::size_t>(options_.jobs, 1, std::max<std::size_t>(papers_.size(), 1));
             std::vector<std::thread> others;
             for (std::size_t i = 1; i < workers; ++i) others.emplace_back([this] { work(); });
             work();

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "service/chat_client.h"
 #include "cli/paper_list.h"
+#include "service/chat_client.h"
 #include "summarize/summarization_run.h"
 
 namespace velloquin {
@@ -27,9 +27,9 @@ enum class paper_state {
 
 struct paper_result {
     paper_state state = paper_state::not_run;
-    std::string error;  // the failure's one line, when failed
+    std::string error;           // the failure's one line, when failed
     bool stopped_batch = false;  // this failure stopped the batch (the first such)
-    chat_totals spent;  // this paper's own requests and tokens
+    chat_totals spent;           // this paper's own requests and tokens
     std::chrono::duration<double> seconds{0};
 };
 

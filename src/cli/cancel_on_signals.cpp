@@ -4,9 +4,7 @@
 
 namespace velloquin {
 
-int exit_status_after_signal(int signal_number) {
-    return 128 + signal_number;
-}
+int exit_status_after_signal(int signal_number) { return 128 + signal_number; }
 
 cancel_on_signals::cancel_on_signals(cancel_request& cancel) {
     sigemptyset(&watched_);

@@ -4,13 +4,13 @@
 #include <exception>
 #include <vector>
 
-#include "config/api_key_check.h"
-#include "service/chat_answer.h"
-#include "config/ini_reader.h"
-#include "service/model_list.h"
 #include "base/run_error.h"
-#include "config/service_settings.h"
 #include "base/text_helpers.h"
+#include "config/api_key_check.h"
+#include "config/ini_reader.h"
+#include "config/service_settings.h"
+#include "service/chat_answer.h"
+#include "service/model_list.h"
 
 namespace velloquin {
 
@@ -35,8 +35,9 @@ bool check_model(std::ostream& out, const char* item, const std::string& model, 
         return true;
     }
     const std::string offer = describe_offer(ids);
-    print_item(out, item, in_quotes(model) + " is not on the service's model list" +
-                              (offer.empty() ? std::string(", which is empty") : "; it offers: " + offer));
+    print_item(out, item,
+               in_quotes(model) + " is not on the service's model list" +
+                   (offer.empty() ? std::string(", which is empty") : "; it offers: " + offer));
     return false;
 }
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "summarize/prompt_set.h"
 #include "config/service_settings.h"
+#include "summarize/prompt_set.h"
 
 namespace velloquin {
 

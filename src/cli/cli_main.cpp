@@ -4,29 +4,29 @@
 #include <memory>
 #include <optional>
 
-#include "config/api_key_check.h"
+#include "base/run_error.h"
+#include "base/text_helpers.h"
+#include "base/version.h"
+#include "cli/batch_cli.h"
 #include "cli/cli_check.h"
 #include "cli/cli_dry_run.h"
-#include "cli/batch_cli.h"
 #include "cli/cli_options.h"
 #include "cli/history_listing.h"
-#include "config/ini_reader.h"
-#include "journal/journal.h"
-#include "config/journal_settings.h"
-#include "config/ocr_settings.h"
-#include "cli/paper_list.h"
 #include "cli/live_essay.h"
-#include "base/run_error.h"
-#include "config/program_locations.h"
+#include "cli/paper_list.h"
 #include "cli/progress_display.h"
 #include "cli/prompt_options.h"
+#include "config/api_key_check.h"
+#include "config/ini_reader.h"
+#include "config/journal_settings.h"
+#include "config/ocr_settings.h"
+#include "config/program_locations.h"
 #include "config/request_ceiling_settings.h"
 #include "config/service_settings.h"
 #include "config/stream_settings.h"
+#include "journal/journal.h"
 #include "summarize/summarization_run.h"
 #include "summarize/text_file_sink.h"
-#include "base/text_helpers.h"
-#include "base/version.h"
 
 namespace velloquin {
 
@@ -34,9 +34,7 @@ namespace {
 
 constexpr const char* program_name = cli_program_name;
 
-std::string error_line(const std::string& what) {
-    return std::string(program_name) + ": error: " + what;
-}
+std::string error_line(const std::string& what) { return std::string(program_name) + ": error: " + what; }
 
 struct cli_settings {
     service_settings service;
@@ -115,8 +113,7 @@ int print_history(const cli_options& options, const std::string& config_path, co
 }
 
 // `essay`, when given, shows the essay while it is written.
-run_observer observer_for(progress_display& display, const cli_environment& environment,
-                          live_essay* essay = nullptr) {
+run_observer observer_for(progress_display& display, const cli_environment& environment, live_essay* essay = nullptr) {
     run_observer observer;
     const auto line = [&display, essay](const std::string& text) {
         if (essay != nullptr) essay->end_line();
@@ -228,7 +225,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         run_summarization(options.paper_path, sink.get(), client,
                           essay ? observer_for(display, environment, &*essay) : observer, run);
     } catch (const std::exception& e) {  // run_error, and anything a library let through
-        if (essay) essay->restart();  // a partial essay's line ends before the lines that follow
+        if (essay) essay->restart();     // a partial essay's line ends before the lines that follow
         display.finish();
         if (cancel_requested(environment)) {
             // Also when the stop showed as another failure first (a reader
@@ -242,7 +239,8 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     }
     display.finish();
     // What the run cost, then on failure the error: the last line says what went wrong.
-    if (client.totals().requests > 0 || client.totals().reused > 0) display.line(std::string(program_name) + ": " + describe_totals(client.totals()));
+    if (client.totals().requests > 0 || client.totals().reused > 0)
+        display.line(std::string(program_name) + ": " + describe_totals(client.totals()));
     if (failure) display.line(error_line(*failure));
     return status;
 }

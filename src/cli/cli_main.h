@@ -11,10 +11,10 @@
 namespace velloquin {
 
 struct cli_environment {
-    std::ostream& out;                 // the essay
-    std::ostream& err;                 // everything else
-    bool err_is_terminal = false;      // live progress line instead of status lines
-    client_hooks hooks;                // test seams of the chat client
+    std::ostream& out;             // the essay
+    std::ostream& err;             // everything else
+    bool err_is_terminal = false;  // live progress line instead of status lines
+    client_hooks hooks;            // test seams of the chat client
     std::chrono::milliseconds final_pause{500};
     // When given and requested, the run stops: "velloquin-cli: cancelled",
     // the totals line, then the request's exit status. main() sets it on
@@ -24,7 +24,7 @@ struct cli_environment {
     // The journal's place when config.ini names none; empty: no journal
     // unless config.ini names one (what tests get unless they ask).
     std::string journal_default{};
-    bool out_is_terminal = false;      // a streamed essay is shown while it is written
+    bool out_is_terminal = false;  // a streamed essay is shown while it is written
 };
 
 // `arguments` starts with the program's invoked path. Returns the exit status:

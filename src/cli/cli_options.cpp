@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "config/request_ceiling_settings.h"
 #include "base/text_helpers.h"
+#include "config/request_ceiling_settings.h"
 
 namespace velloquin {
 
@@ -111,18 +111,18 @@ bool take_history(const std::vector<std::string>& arguments, std::size_t& i, cli
 // At most one of --dry-run, --check, --list-models, --show-prompts; the last
 // three take no paper and write no essay.
 void check_modes(const cli_options& options, const std::vector<std::string>& papers) {
-    const std::vector<std::pair<bool, const char*>> modes = {
-        {options.dry_run, "--dry-run"},
-        {options.check, "--check"},
-        {options.list_models, "--list-models"},
-        {options.show_prompts, "--show-prompts"}};
+    const std::vector<std::pair<bool, const char*>> modes = {{options.dry_run, "--dry-run"},
+                                                             {options.check, "--check"},
+                                                             {options.list_models, "--list-models"},
+                                                             {options.show_prompts, "--show-prompts"}};
     std::vector<const char*> chosen;
     for (const auto& [on, name] : modes) {
         if (on) chosen.push_back(name);
     }
     if (chosen.size() > 1) throw usage_error(std::string(chosen[0]) + " and " + chosen[1] + " cannot be combined");
     if (chosen.empty()) return;
-    if (!options.output_path.empty()) throw usage_error(std::string(chosen[0]) + " writes no essay, so --output has no use");
+    if (!options.output_path.empty())
+        throw usage_error(std::string(chosen[0]) + " writes no essay, so --output has no use");
     if (options.dry_run) return;
     if (!papers.empty()) throw usage_error(std::string(chosen[0]) + " takes no PDF file (" + papers[0] + ")");
 }
@@ -205,8 +205,7 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
                    !take_value(arguments, i, "--config", "-c", options.config_path) &&
                    !take_value(arguments, i, "--output", "-o", options.output_path) &&
                    !take_value(arguments, i, "--output-dir", "", options.output_dir, "a folder name") &&
-                   !take_jobs(arguments, i, options.jobs) &&
-                   !take_max_requests(arguments, i, options.max_requests) &&
+                   !take_jobs(arguments, i, options.jobs) && !take_max_requests(arguments, i, options.max_requests) &&
                    !take_essay_option(arguments, i, options)) {
             throw usage_error("unknown option " + argument);
         }

@@ -15,26 +15,26 @@ namespace velloquin {
 inline constexpr const char* cli_program_name = "velloquin-cli";
 
 struct cli_options {
-    std::string config_path;  // empty: found beside the program
-    std::string output_path;  // empty: no output file
-    std::string paper_path;   // the first of paper_paths
+    std::string config_path;               // empty: found beside the program
+    std::string output_path;               // empty: no output file
+    std::string paper_path;                // the first of paper_paths
     std::vector<std::string> paper_paths;  // the PDF files and folders, in order
-    std::string output_dir;   // given: every essay goes to a file in this folder
-    std::size_t jobs = 1;     // papers at once, 1 to max_jobs
+    std::string output_dir;                // given: every essay goes to a file in this folder
+    std::size_t jobs = 1;                  // papers at once, 1 to max_jobs
     bool skip_existing = false;
-    std::size_t max_requests = 0;  // 0: max_requests from the config file
+    std::size_t max_requests = 0;      // 0: max_requests from the config file
     std::string language;              // empty: essay_language of config.ini
     std::optional<essay_style> style;  // none: essay_style of config.ini
-    std::optional<bool> stream;  // --stream / --no-stream; nothing: key stream decides
+    std::optional<bool> stream;        // --stream / --no-stream; nothing: key stream decides
     bool help = false;
     bool version = false;
-    bool dry_run = false;       // what a run would send, nothing sent
-    bool check = false;         // config, key and models, one listing call
-    bool list_models = false;   // the service's model ids
-    bool show_prompts = false;  // the three prompt texts in force
-    bool no_reuse = false;                    // --no-reuse: send every chunk request again
-    bool history = false;                     // --history [ID]: past essays instead of a run
-    std::optional<std::int64_t> history_id;   // --history ID: that essay
+    bool dry_run = false;                    // what a run would send, nothing sent
+    bool check = false;                      // config, key and models, one listing call
+    bool list_models = false;                // the service's model ids
+    bool show_prompts = false;               // the three prompt texts in force
+    bool no_reuse = false;                   // --no-reuse: send every chunk request again
+    bool history = false;                    // --history [ID]: past essays instead of a run
+    std::optional<std::int64_t> history_id;  // --history ID: that essay
 };
 
 inline constexpr std::size_t max_jobs = 8;

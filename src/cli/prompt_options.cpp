@@ -10,8 +10,7 @@ std::string listed(const std::string& name, const std::string& file, const std::
 
 }  // namespace
 
-essay_settings essay_settings_for(const ini_document& ini, const std::string& config_path,
-                                  const cli_options& options) {
+essay_settings essay_settings_for(const ini_document& ini, const std::string& config_path, const cli_options& options) {
     essay_settings settings = read_essay_settings(ini, config_path);
     if (!options.language.empty()) settings.language = options.language;
     if (options.style) settings.style = *options.style;

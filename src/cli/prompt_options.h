@@ -13,8 +13,7 @@ namespace velloquin {
 
 // The essay settings of section [openai] with --language and --style, when
 // given, in place of essay_language and essay_style. Throws config_error.
-essay_settings essay_settings_for(const ini_document& ini, const std::string& config_path,
-                                  const cli_options& options);
+essay_settings essay_settings_for(const ini_document& ini, const std::string& config_path, const cli_options& options);
 
 // The three texts as --show-prompts prints them, each under a line naming it
 // and where it came from:

@@ -1,7 +1,7 @@
 // velloquin-cli: summarizes a research paper from the command line.
 
-#include <iostream>
 #include <unistd.h>
+#include <iostream>
 
 #include "cli/cancel_on_signals.h"
 #include "cli/cli_main.h"
@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     velloquin::cancel_request cancel;
     const velloquin::cancel_on_signals signals(cancel);  // before any other thread starts
     const std::vector<std::string> arguments(argv, argv + argc);
-    velloquin::cli_environment environment{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, {},
-                                           std::chrono::milliseconds(500)};
+    velloquin::cli_environment environment{
+        std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, {}, std::chrono::milliseconds(500)};
     environment.cancel = &cancel;
     environment.journal_default = velloquin::default_journal_path(velloquin::current_journal_facts());
     environment.out_is_terminal = ::isatty(STDOUT_FILENO) == 1;

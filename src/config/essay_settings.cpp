@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "config/service_settings.h"
 #include "base/text_helpers.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 
@@ -34,12 +34,9 @@ std::optional<essay_style> parse_essay_style(std::string_view text) {
 
 std::string_view essay_style_name(essay_style style) {
     switch (style) {
-        case essay_style::sections:
-            return "sections";
-        case essay_style::key_points:
-            return "key-points";
-        case essay_style::essay:
-            break;
+        case essay_style::sections: return "sections";
+        case essay_style::key_points: return "key-points";
+        case essay_style::essay: break;
     }
     return "essay";
 }

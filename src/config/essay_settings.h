@@ -28,7 +28,7 @@ extern const char* const essay_style_choices;
 bool is_language_name(std::string_view name);
 
 struct essay_settings {
-    std::string language;        // empty: the built-in prompt as it is (English)
+    std::string language;  // empty: the built-in prompt as it is (English)
     essay_style style = essay_style::essay;
     std::string prompts_folder;  // empty: the built-in prompts
 };

@@ -1,13 +1,13 @@
 #include "config/ini_reader.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -26,9 +26,7 @@ constexpr std::string_view blanks = " \t\r\f\v";
                     std::generic_category().message(error != 0 ? error : EIO));
 }
 
-bool is_comment(std::string_view line) {
-    return !line.empty() && (line.front() == '#' || line.front() == ';');
-}
+bool is_comment(std::string_view line) { return !line.empty() && (line.front() == '#' || line.front() == ';'); }
 
 // Builds the document line by line; remembers where each name was first seen
 // so that a repeated one can be reported with both line numbers.

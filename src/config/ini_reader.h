@@ -20,7 +20,7 @@ struct ini_section : std::map<std::string, std::string> {
     // The line `key` was given on; 0 when it was not read from a text.
     std::size_t line_of(const std::string& key) const;
 };
-using ini_document = std::map<std::string, ini_section>;   // section name -> keys
+using ini_document = std::map<std::string, ini_section>;  // section name -> keys
 
 // A fault in the text itself (the message names the line and what is wrong),
 // or a file that cannot be read.

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "config/service_settings.h"
 #include "base/text_helpers.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 
@@ -33,15 +33,14 @@ journal_settings read_journal_settings(const ini_document& ini, const std::strin
             settings.off = true;
         } else {
             const std::filesystem::path path(value);
-            settings.path = path.is_absolute() ? value
-                                               : (std::filesystem::path(config_path).parent_path() / path).string();
+            settings.path =
+                path.is_absolute() ? value : (std::filesystem::path(config_path).parent_path() / path).string();
         }
     }
     if (const std::string* reuse = optional_value(ini, "reuse_summaries")) {
         const std::string value = lower_case(trimmed(*reuse));
         if (value != "true" && value != "false") {
-            throw config_error("key reuse_summaries in section [openai] of " + config_path +
-                               " must be true or false");
+            throw config_error("key reuse_summaries in section [openai] of " + config_path + " must be true or false");
         }
         settings.reuse_summaries = value == "true";
     }

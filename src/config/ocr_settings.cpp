@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "config/config_error.h"
 #include "base/text_helpers.h"
+#include "config/config_error.h"
 
 namespace velloquin {
 namespace {

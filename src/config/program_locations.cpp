@@ -23,9 +23,7 @@ std::string absolute_directory_of(const std::string& path, const std::string& wo
     return p.lexically_normal().parent_path().string();
 }
 
-std::string join(const std::string& dir, const std::string& name) {
-    return dir + "/" + name;
-}
+std::string join(const std::string& dir, const std::string& name) { return dir + "/" + name; }
 
 std::string executable_path_of_process() {
 #if defined(__APPLE__)
@@ -49,14 +47,15 @@ program_locations locate_program_files(const location_facts& facts) {
     if (facts.macos_bundle) {
         // <bundle>/Contents/MacOS/<exe> -> <bundle>/Contents/MacOS/../Resources/...
         // The ".." stays in the string on purpose.
-        const std::string resources = join(join(fs::path(facts.executable_path).parent_path().string(), ".."), "Resources");
+        const std::string resources =
+            join(join(fs::path(facts.executable_path).parent_path().string(), ".."), "Resources");
         return {join(resources, "config.ini"), join(resources, "logo.png")};
     }
     // A program found through PATH is invoked by bare name; its invoked path
     // is then the executable itself rather than a file in the working directory.
     const bool bare_name = facts.invoked_path.find('/') == std::string::npos;
-    const std::string& invoked = bare_name && !facts.executable_path.empty() ? facts.executable_path
-                                                                             : facts.invoked_path;
+    const std::string& invoked =
+        bare_name && !facts.executable_path.empty() ? facts.executable_path : facts.invoked_path;
     return {join(absolute_directory_of(invoked, facts.working_dir), "config.ini"),
             join(absolute_directory_of(facts.executable_path, facts.working_dir), "logo.png")};
 }

@@ -21,8 +21,8 @@ request_ceiling_settings read_request_ceiling_settings(const ini_document& ini, 
     const auto found = section->second.find("max_requests");
     if (found == section->second.end() || found->second.empty()) return settings;
     if (!parse_max_requests(found->second, settings.max_requests)) {
-        throw config_error("key max_requests in section [openai] of " + config_path + " must be a whole number from 1 to " +
-                           std::to_string(largest_max_requests));
+        throw config_error("key max_requests in section [openai] of " + config_path +
+                           " must be a whole number from 1 to " + std::to_string(largest_max_requests));
     }
     return settings;
 }

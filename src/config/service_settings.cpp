@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "base/loopback_address.h"
-#include "config/single_token_value.h"
 #include "base/text_helpers.h"
+#include "config/single_token_value.h"
 
 namespace velloquin {
 
@@ -30,9 +30,7 @@ constexpr std::size_t longest_api_key = 1024;
 
 // A host written as an address of this machine, or "localhost". A name that
 // merely begins with "127." may resolve anywhere.
-bool is_loopback_host(const std::string& host) {
-    return lower_case(host) == "localhost" || is_loopback_address(host);
-}
+bool is_loopback_host(const std::string& host) { return lower_case(host) == "localhost" || is_loopback_address(host); }
 
 // The part between "://" and the path: [user[:password]@]host[:port].
 std::string_view url_authority(std::string_view url) {
@@ -50,7 +48,8 @@ void check_base_url(const std::string& url, const std::string& where) {
     const bool https = url.rfind("https://", 0) == 0;
     const bool http = url.rfind("http://", 0) == 0;
     if (!https && !http) {
-        throw config_error("key base_url in " + where + " must start with https:// (or http:// for a server on this machine)");
+        throw config_error("key base_url in " + where +
+                           " must start with https:// (or http:// for a server on this machine)");
     }
     if (url_authority(url).find('@') != std::string_view::npos) {
         throw config_error("key base_url in " + where +

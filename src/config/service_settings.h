@@ -10,13 +10,13 @@
 namespace velloquin {
 
 struct service_settings {
-    std::string api_key;                              // never printed or logged
-    std::string organization;                         // empty: no organization header
+    std::string api_key;       // never printed or logged
+    std::string organization;  // empty: no organization header
     std::string base_url = "https://api.openai.com/v1";
     std::string chunk_model = "gpt-4o-mini";
     std::string final_model = "gpt-4o";
-    int concurrent_requests = 1;                      // chunk requests in flight at once
-    std::string config_path;                          // where these came from, for messages
+    int concurrent_requests = 1;  // chunk requests in flight at once
+    std::string config_path;      // where these came from, for messages
 };
 
 // Takes section [openai] of `ini`. Throws config_error when the section or

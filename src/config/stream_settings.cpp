@@ -1,7 +1,7 @@
 #include "config/stream_settings.h"
 
-#include "config/service_settings.h"
 #include "base/text_helpers.h"
+#include "config/service_settings.h"
 
 namespace velloquin {
 

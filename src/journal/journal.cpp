@@ -4,9 +4,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include "base/text_helpers.h"
 #include "journal/journal_record.h"
 #include "journal/sha256.h"
-#include "base/text_helpers.h"
 
 namespace velloquin {
 
@@ -51,8 +51,8 @@ std::vector<essay_entry> journal::essays() const {
                               "SELECT id, finished_at, paper_name, chunk_model, final_model, words"
                               " FROM essays ORDER BY finished_at DESC, id DESC");
         while (list.step()) {
-            entries.push_back({list.number(0), list.number(1), list.text(2), list.text(3), list.text(4),
-                               list.number(5)});
+            entries.push_back(
+                {list.number(0), list.number(1), list.text(2), list.text(3), list.text(4), list.number(5)});
         }
     } catch (const sqlite_error& error) {
         throw journal_error(journal_failure_reason(error, options_));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "summarize/answer_store.h"
 #include "journal/journal_file.h"
+#include "summarize/answer_store.h"
 
 namespace velloquin {
 

@@ -1,15 +1,15 @@
 #include "journal/journal_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
-#include "journal/journal_schema.h"
 #include "base/text_helpers.h"
+#include "journal/journal_schema.h"
 
 namespace velloquin {
 
@@ -25,8 +25,7 @@ void make_private_folders(const std::filesystem::path& folder) {
         throw journal_error("cannot create the folder " + in_quotes(folder.string()) + ": " + std::strerror(errno));
     }
     if (!std::filesystem::is_directory(folder, error)) {
-        throw journal_error("cannot create the folder " + in_quotes(folder.string()) + ": " +
-                            std::strerror(ENOTDIR));
+        throw journal_error("cannot create the folder " + in_quotes(folder.string()) + ": " + std::strerror(ENOTDIR));
     }
 }
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "summarize/answer_store.h"
 #include "journal/journal_file.h"
+#include "summarize/answer_store.h"
 
 namespace velloquin {
 

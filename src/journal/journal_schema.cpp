@@ -73,8 +73,7 @@ public:
         if (!committed_) {
             try {
                 database_.run("ROLLBACK");
-            } catch (const sqlite_error&) {
-            }
+            } catch (const sqlite_error&) {}
         }
     }
     write_transaction(const write_transaction&) = delete;

@@ -1,12 +1,12 @@
 #include "journal/sha256.h"
 
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <openssl/evp.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace velloquin {
 

@@ -29,9 +29,7 @@ sqlite_database::sqlite_database(const std::string& path, bool read_only) {
     sqlite3_extended_result_codes(db_, 1);
 }
 
-sqlite_database::~sqlite_database() {
-    sqlite3_close_v2(db_);
-}
+sqlite_database::~sqlite_database() { sqlite3_close_v2(db_); }
 
 void sqlite_database::set_busy_timeout(std::chrono::milliseconds timeout) {
     check(db_, sqlite3_busy_timeout(db_, static_cast<int>(timeout.count())));
@@ -43,21 +41,16 @@ void sqlite_database::skip_checkpoint_on_close() {
 
 void sqlite_database::run(const char* sql) {
     sqlite_statement statement(*this, sql);
-    while (statement.step()) {
-    }
+    while (statement.step()) {}
 }
 
-std::int64_t sqlite_database::last_insert_id() const {
-    return sqlite3_last_insert_rowid(db_);
-}
+std::int64_t sqlite_database::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
 
 sqlite_statement::sqlite_statement(sqlite_database& database, const char* sql) : db_(database.handle()) {
     check(db_, sqlite3_prepare_v2(db_, sql, -1, &statement_, nullptr));
 }
 
-sqlite_statement::~sqlite_statement() {
-    sqlite3_finalize(statement_);
-}
+sqlite_statement::~sqlite_statement() { sqlite3_finalize(statement_); }
 
 sqlite_statement& sqlite_statement::bind(int index, std::string_view text) {
     check(db_, sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
@@ -97,13 +90,9 @@ std::string sqlite_statement::text(int column) const {
     return bytes == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
 }
 
-std::int64_t sqlite_statement::number(int column) const {
-    return sqlite3_column_int64(statement_, column);
-}
+std::int64_t sqlite_statement::number(int column) const { return sqlite3_column_int64(statement_, column); }
 
-bool sqlite_statement::is_null(int column) const {
-    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
-}
+bool sqlite_statement::is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 std::int64_t query_number(sqlite_database& database, const char* sql) {
     sqlite_statement statement(database, sql);

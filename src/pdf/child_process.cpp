@@ -1,16 +1,16 @@
 #include "pdf/child_process.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <string_view>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -121,8 +121,8 @@ pipe_ends make_pipe() {
 #endif
 }
 
-read_outcome read_until_end(int fd, std::string& out, std::chrono::steady_clock::time_point deadline,
-                            std::size_t limit, const std::atomic<bool>* cancelled, const read_watch& watch) {
+read_outcome read_until_end(int fd, std::string& out, std::chrono::steady_clock::time_point deadline, std::size_t limit,
+                            const std::atomic<bool>* cancelled, const read_watch& watch) {
     using namespace std::chrono;
     char buffer[1 << 16];
     const milliseconds::rep longest_poll = cancelled != nullptr ? 100 : 60'000;

@@ -3,12 +3,12 @@
 // leaves by, the descriptor is closed and the child is killed and reaped.
 // Safe to use from several threads at once (posix_spawn, close-on-exec).
 
+#include <sys/types.h>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace velloquin {
@@ -48,13 +48,12 @@ using read_watch = std::function<std::chrono::steady_clock::time_point(std::stri
 // Appends what `fd` gives to `out` until its end, `deadline` (moved by
 // `watch` when given), `out` holding more than `limit` bytes, or `cancelled`
 // turning true (looked at every 100 ms). Throws std::system_error.
-read_outcome read_until_end(int fd, std::string& out, std::chrono::steady_clock::time_point deadline,
-                            std::size_t limit, const std::atomic<bool>* cancelled = nullptr,
-                            const read_watch& watch = {});
+read_outcome read_until_end(int fd, std::string& out, std::chrono::steady_clock::time_point deadline, std::size_t limit,
+                            const std::atomic<bool>* cancelled = nullptr, const read_watch& watch = {});
 
 struct spawn_streams {
-    int output = -1;             // becomes the child's standard output
-    bool keep_error = false;     // inherit standard error instead of /dev/null
+    int output = -1;          // becomes the child's standard output
+    bool keep_error = false;  // inherit standard error instead of /dev/null
 };
 
 // The caller's environment with `settings` ("NAME=value") put in, replacing

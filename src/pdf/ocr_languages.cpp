@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "config/ocr_settings.h"
 #include "base/run_error.h"
 #include "base/text_helpers.h"
+#include "config/ocr_settings.h"
 
 namespace velloquin {
 

@@ -9,10 +9,10 @@ class page;
 
 namespace velloquin {
 
-inline constexpr double ocr_resolution = 300;         // dots per inch
-inline constexpr double ocr_lowest_resolution = 70;   // below it, text is too small to read
-inline constexpr double ocr_most_pixels = 36e6;       // e.g. an A3 page at 300 dpi (17 million) fits
-inline constexpr double ocr_longest_side = 16384;     // pixels
+inline constexpr double ocr_resolution = 300;        // dots per inch
+inline constexpr double ocr_lowest_resolution = 70;  // below it, text is too small to read
+inline constexpr double ocr_most_pixels = 36e6;      // e.g. an A3 page at 300 dpi (17 million) fits
+inline constexpr double ocr_longest_side = 16384;    // pixels
 
 struct page_image {
     poppler::image pixels;  // 8-bit grey; not valid when the page was not drawn

@@ -7,9 +7,9 @@
 #include <memory>
 #include <system_error>
 
-#include "pdf/pdf_text.h"
 #include "base/run_error.h"
 #include "base/text_helpers.h"
+#include "pdf/pdf_text.h"
 
 namespace velloquin {
 namespace {
@@ -24,8 +24,7 @@ struct file_closer {
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
 [[noreturn]] void throw_cannot_read(const std::string& path, int error_number) {
-    throw run_error("cannot read " + in_quotes(path) + ": " +
-                         std::generic_category().message(error_number));
+    throw run_error("cannot read " + in_quotes(path) + ": " + std::generic_category().message(error_number));
 }
 
 // Throws unless `path` names a regular file (it may still be unreadable).

@@ -1,9 +1,9 @@
 #include "pdf/pdf_text.h"
 
-#include "pdf/pdf_file.h"
-#include "pdf/pdf_text_child.h"
 #include "base/run_error.h"
 #include "base/text_helpers.h"
+#include "pdf/pdf_file.h"
+#include "pdf/pdf_text_child.h"
 
 namespace velloquin {
 
@@ -14,7 +14,7 @@ pdf_text_result read_pdf_text(const std::string& file_path, const pdf_reader_set
         const std::string helper = pdf_text_helper_beside_program();
         if (helper.empty()) {
             throw run_error("cannot read " + in_quotes(file_path) + ": the PDF reader " +
-                                 std::string(pdf_text_helper_name) + " is missing beside the program; reinstall it");
+                            std::string(pdf_text_helper_name) + " is missing beside the program; reinstall it");
         }
         command.push_back(helper);
     }

@@ -13,10 +13,10 @@
 namespace velloquin {
 
 struct pdf_text_result {
-    std::string text;                    // page texts in page order, joined by one space
+    std::string text;  // page texts in page order, joined by one space
     int page_count = 0;
-    int pages_without_text = 0;          // pages without a word, after OCR
-    int pages_read_by_ocr = 0;           // pages whose text came from OCR
+    int pages_without_text = 0;  // pages without a word, after OCR
+    int pages_read_by_ocr = 0;   // pages whose text came from OCR
 };
 
 // The program that reads a PDF in a process of its own, installed beside

@@ -1,18 +1,18 @@
 #include "pdf/pdf_text_child.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <sys/wait.h>
 #include <system_error>
-#include <unistd.h>
 
+#include "base/run_error.h"
+#include "base/text_helpers.h"
+#include "config/program_locations.h"
 #include "pdf/child_process.h"
 #include "pdf/pdf_text_frame.h"
-#include "base/run_error.h"
-#include "config/program_locations.h"
 #include "pdf/sanitizer_build.h"
-#include "base/text_helpers.h"
 
 namespace velloquin {
 namespace {
@@ -125,14 +125,14 @@ pdf_text_result read_pdf_text_in_child(const std::string& file_path, const std::
                                  [&progress](std::string& received) { return progress.take(received); });
         if (outcome == read_outcome::complete) status = reader.wait_until(progress.give_up_at());
     } catch (const std::system_error& error) {
-        throw run_error("cannot run the PDF reader " + in_quotes(argv.front()) + " for " + in_quotes(file_path) +
-                             ": " + error.code().message());
+        throw run_error("cannot run the PDF reader " + in_quotes(argv.front()) + " for " + in_quotes(file_path) + ": " +
+                        error.code().message());
     }
     // Leaving the block above killed and reaped a reader still running.
     if (outcome == read_outcome::cancelled) throw run_cancelled();
     if (outcome == read_outcome::timed_out || (outcome == read_outcome::complete && !status)) {
         throw run_error(in_quotes(file_path) + " took longer than " + seconds_text(progress.deadline()) +
-                             " to read; it may be damaged or built to exhaust PDF readers");
+                        " to read; it may be damaged or built to exhaust PDF readers");
     }
     if (outcome == read_outcome::too_large) throw run_error(reader_failed(file_path, "its answer was too large"));
     if (const std::string failure = describe_reader_failure(file_path, *status); !failure.empty()) {

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "pdf/ocr_languages.h"
-#include "pdf/pdf_file.h"
 #include "base/run_error.h"
 #include "base/text_helpers.h"
+#include "pdf/ocr_languages.h"
+#include "pdf/pdf_file.h"
 #include "text/text_preparation.h"
 
 namespace velloquin {
@@ -26,10 +26,9 @@ void ignore_poppler_message(const std::string& /*message*/, void* /*closure*/) {
 
 // Several threads open documents at once: poppler's message function is set
 // before, in read_pdf_text_from_bytes.
-std::unique_ptr<poppler::document> open_document(std::string_view content,
-                                                 const std::string& name) {
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
-        content.data(), static_cast<int>(content.size())));
+std::unique_ptr<poppler::document> open_document(std::string_view content, const std::string& name) {
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(content.data(), static_cast<int>(content.size())));
     if (!document) {
         throw run_error(in_quotes(name) + " is damaged and could not be read");
     }
@@ -43,8 +42,7 @@ std::unique_ptr<poppler::document> open_document(std::string_view content,
 std::string page_text(const poppler::document& document, int index) {
     const std::unique_ptr<poppler::page> page(document.create_page(index));
     if (!page) return {};
-    const poppler::byte_array utf8 =
-        page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+    const poppler::byte_array utf8 = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
     return std::string(utf8.begin(), utf8.end());
 }
 
@@ -135,8 +133,8 @@ pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const st
     }
     if (result.pages_without_text == result.page_count) {
         throw run_error(in_quotes(name) +
-                             " has no extractable text — it may be a scanned image without a "
-                             "text layer, or blank pages");
+                        " has no extractable text — it may be a scanned image without a "
+                        "text layer, or blank pages");
     }
     return result;
 }

@@ -23,16 +23,16 @@
 #include <string_view>
 
 #if defined(__linux__)
-#include <csignal>
 #include <sys/prctl.h>
+#include <csignal>
 #endif
 
-#include "pdf/pdf_text_in_process.h"
-#include "pdf/pdf_text_frame.h"
 #include "base/run_error.h"
+#include "base/text_helpers.h"
+#include "pdf/pdf_text_frame.h"
+#include "pdf/pdf_text_in_process.h"
 #include "pdf/sanitizer_build.h"
 #include "pdf/scanned_pages.h"
-#include "base/text_helpers.h"
 
 namespace {
 

@@ -26,8 +26,7 @@ namespace {
 // and the first failure.
 class shared_pages {
 public:
-    shared_pages(const std::vector<int>& indexes, const ocr_request& request)
-        : indexes_(indexes), request_(request) {}
+    shared_pages(const std::vector<int>& indexes, const ocr_request& request) : indexes_(indexes), request_(request) {}
 
     // The next page to read, or -1 when none is left or a thread failed.
     int take() {

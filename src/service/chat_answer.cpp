@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include "base/text_helpers.h"
 #include "service/chat_json.h"
 #include "service/secret_redaction.h"
-#include "base/text_helpers.h"
 
 namespace velloquin {
 
@@ -68,7 +68,8 @@ chat_usage read_usage(const json& answer) {
 std::string missing_content_reason(const std::string& refusal, const std::string& finish_reason,
                                    const std::vector<std::string>& secrets) {
     std::string reason = "the first choice has no text content";
-    if (!refusal.empty()) return reason + " (the model refused: " + body_excerpt(without_secrets(refusal, secrets)) + ")";
+    if (!refusal.empty())
+        return reason + " (the model refused: " + body_excerpt(without_secrets(refusal, secrets)) + ")";
     if (!finish_reason.empty()) {
         return reason + " (finish_reason " + body_excerpt(without_secrets(finish_reason, secrets), 40) + ")";
     }

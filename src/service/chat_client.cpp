@@ -5,13 +5,13 @@
 #include <random>
 #include <thread>
 
+#include "base/run_error.h"
+#include "base/text_helpers.h"
 #include "service/chat_answer.h"
 #include "service/chat_failure.h"
 #include "service/model_list.h"
-#include "base/run_error.h"
 #include "service/retry_policy.h"
 #include "service/streamed_answer.h"
-#include "base/text_helpers.h"
 
 namespace velloquin {
 
@@ -102,8 +102,7 @@ chat_totals chat_client::totals() const {
 }
 
 std::vector<std::string> chat_client::header_lines() const {
-    std::vector<std::string> lines = {"Authorization: Bearer " + settings_.api_key,
-                                      "Content-Type: application/json"};
+    std::vector<std::string> lines = {"Authorization: Bearer " + settings_.api_key, "Content-Type: application/json"};
     if (!settings_.organization.empty()) lines.push_back("OpenAI-Organization: " + settings_.organization);
     return lines;
 }
@@ -192,9 +191,7 @@ void chat_client::wait_for_shared_pause(const std::atomic<bool>* cancelled) {
     if (remaining.count() > 0) wait(remaining, cancelled);
 }
 
-std::string chat_client::redacted(std::string message) const {
-    return without_secrets(std::move(message), secrets_);
-}
+std::string chat_client::redacted(std::string message) const { return without_secrets(std::move(message), secrets_); }
 
 void chat_client::count_request(const request_observer& observer) {
     {
@@ -261,7 +258,9 @@ chat_answer chat_client::answer(const chat_request& request, const std::string& 
         streamed_answer streamed(pieces, secrets_);
         body_tap tap;
         if (form.stream) {
-            tap = [&streamed](const http_reply& so_far, std::string_view bytes) { return streamed.take(so_far, bytes); };
+            tap = [&streamed](const http_reply& so_far, std::string_view bytes) {
+                return streamed.take(so_far, bytes);
+            };
         }
         try {
             if (!std::exchange(waited_for_own_rate_limit, false)) wait_for_shared_pause(cancelled);
@@ -282,8 +281,9 @@ chat_answer chat_client::answer(const chat_request& request, const std::string& 
                 const auto wait = backoff_wait(retries, hooks_.jitter());
                 if (retryable && retry_fits(wait)) {
                     streamed.restart_pieces();
-                    wait_before_retry(operation, streamed.is_stream() ? stream_cut_reason : transport_reason(error.kind),
-                                      wait, retries + 1, observer, cancelled);
+                    wait_before_retry(operation,
+                                      streamed.is_stream() ? stream_cut_reason : transport_reason(error.kind), wait,
+                                      retries + 1, observer, cancelled);
                     ++retries;
                     continue;
                 }
@@ -313,7 +313,8 @@ chat_answer chat_client::answer(const chat_request& request, const std::string& 
             }
             // Nothing to summarize with, and nothing worth writing over an earlier essay.
             if (trimmed(answer.content).empty()) {
-                throw run_error(redacted(answer_failure_line(context, reply.status, "the service returned an empty answer")));
+                throw run_error(
+                    redacted(answer_failure_line(context, reply.status, "the service returned an empty answer")));
             }
             if (!streamed.is_stream()) streamed.hand_whole(answer.content);
             return answer;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "config/service_settings.h"
 #include "service/chat_answer.h"
 #include "service/chat_stream.h"
 #include "service/http_transport.h"
 #include "service/request_observer.h"
-#include "config/service_settings.h"
 
 namespace velloquin {
 
@@ -104,14 +104,12 @@ public:
     // piece); a stream cut before its end is retried like a lost connection,
     // after pieces.restart. A service that refuses stream_options, or stream
     // itself, is answered like a refused max_tokens.
-    std::string complete(const chat_request& request, const std::string& operation,
-                         const request_observer& observer, const std::atomic<bool>* cancelled = nullptr,
-                         const answer_pieces* pieces = nullptr);
+    std::string complete(const chat_request& request, const std::string& operation, const request_observer& observer,
+                         const std::atomic<bool>* cancelled = nullptr, const answer_pieces* pieces = nullptr);
 
     // The same, with the answer's usage figures.
-    chat_answer answer(const chat_request& request, const std::string& operation,
-                       const request_observer& observer, const std::atomic<bool>* cancelled = nullptr,
-                       const answer_pieces* pieces = nullptr);
+    chat_answer answer(const chat_request& request, const std::string& operation, const request_observer& observer,
+                       const std::atomic<bool>* cancelled = nullptr, const answer_pieces* pieces = nullptr);
 
     // Counts an answer taken from an earlier run in the totals.
     void count_reused();
@@ -130,9 +128,8 @@ private:
     chat_request adapted(const chat_request& request) const;
     bool adapt_to_refusal(chat_request& form, long status, const service_error& error,
                           const request_observer& observer);
-    void wait_before_retry(const std::string& operation, const std::string& reason,
-                           std::chrono::milliseconds wait, int retry, const request_observer& observer,
-                           const std::atomic<bool>* cancelled);
+    void wait_before_retry(const std::string& operation, const std::string& reason, std::chrono::milliseconds wait,
+                           int retry, const request_observer& observer, const std::atomic<bool>* cancelled);
     void pause_everyone_for(std::chrono::milliseconds wait);
     void wait_for_shared_pause(const std::atomic<bool>* cancelled);
     void wait(std::chrono::milliseconds wait, const std::atomic<bool>* cancelled);

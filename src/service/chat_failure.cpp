@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "service/secret_redaction.h"
 #include "base/text_helpers.h"
+#include "service/secret_redaction.h"
 
 namespace velloquin {
 
@@ -30,11 +30,11 @@ std::string model_missing(const failure_context& context, const std::string& sai
     return "model \"" + body_excerpt(context.model, 80) + "\" is not available to this account" + as_said(said);
 }
 
-std::string model_advice(const failure_context& context, const service_settings& settings,
-                         const std::string& said) {
+std::string model_advice(const failure_context& context, const service_settings& settings, const std::string& said) {
     return model_missing(context, said) +
            "; choose another with chunk_model (chunk and condensing requests) or final_model (the final essay) "
-           "in section [openai] of " + config_file(settings);
+           "in section [openai] of " +
+           config_file(settings);
 }
 
 // The key (or keys) that chose `model`.
@@ -61,8 +61,7 @@ bool rejects_parameter(long status, const service_error& error, std::string_view
     const std::string code = lower_case(error.code);
     const std::string message = lower_case(error.message);
     return code.find("unsupported") != std::string::npos || message.find("unsupported") != std::string::npos ||
-           message.find("not supported") != std::string::npos ||
-           message.find("does not support") != std::string::npos;
+           message.find("not supported") != std::string::npos || message.find("does not support") != std::string::npos;
 }
 
 bool names_parameter(long status, const service_error& error, std::string_view param) {
@@ -94,8 +93,10 @@ std::string http_failure_line(const failure_context& context, const service_sett
     }
     if (status == 429) return head + "rate limited" + as_said(said);
     if (status >= 300 && status < 400) {
-        return head + "the service answered with a redirect, which is not followed; check base_url in section "
-                      "[openai] of " + config_file(settings);
+        return head +
+               "the service answered with a redirect, which is not followed; check base_url in section "
+               "[openai] of " +
+               config_file(settings);
     }
     if (status == 404) {
         return head + (said.empty() ? "not found" : said) + "; requests go to " + context.url +

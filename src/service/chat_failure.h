@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "config/service_settings.h"
 #include "service/chat_answer.h"
 #include "service/secret_redaction.h"
-#include "config/service_settings.h"
 
 namespace velloquin {
 
@@ -51,10 +51,9 @@ bool names_parameter(long status, const service_error& error, std::string_view p
 // (`answer_problem` then says what is wrong). The service's words in `body`
 // are shown without the secrets of `settings`, redacted before they are cut
 // short.
-std::string http_failure_line(const failure_context& context, const service_settings& settings,
-                              long status, std::string_view body);
-std::string answer_failure_line(const failure_context& context, long status,
-                                const std::string& answer_problem);
+std::string http_failure_line(const failure_context& context, const service_settings& settings, long status,
+                              std::string_view body);
+std::string answer_failure_line(const failure_context& context, long status, const std::string& answer_problem);
 
 // The time allowed for one request, attempts and waits included, is used up:
 // "chunk 2 of 5: no answer within 15 min, attempts and waits included".

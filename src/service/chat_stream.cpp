@@ -1,8 +1,8 @@
 #include "service/chat_stream.h"
 
+#include "base/text_helpers.h"
 #include "service/chat_json.h"
 #include "service/secret_redaction.h"
-#include "base/text_helpers.h"
 
 namespace velloquin {
 

@@ -33,8 +33,7 @@ std::optional<bool> is_event_stream(std::string_view content_type, std::string_v
 class chat_stream {
 public:
     // What the stream's messages quote of it holds none of `secrets`.
-    explicit chat_stream(std::function<void(const std::string&)> on_piece = {},
-                         std::vector<std::string> secrets = {})
+    explicit chat_stream(std::function<void(const std::string&)> on_piece = {}, std::vector<std::string> secrets = {})
         : on_piece_(std::move(on_piece)), secrets_(std::move(secrets)) {}
 
     // Reads the next bytes. Returns false once the stream needs no more: it

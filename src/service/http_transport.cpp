@@ -7,9 +7,9 @@
 #include <memory>
 #include <system_error>
 
-#include "service/cancellable_transfer.h"
 #include "base/loopback_address.h"
 #include "base/text_helpers.h"
+#include "service/cancellable_transfer.h"
 
 namespace velloquin {
 
@@ -205,17 +205,16 @@ transport_error timeout_error(CURL* curl, const std::string& host, const transfe
     curl_off_t connect_time = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time);
     if (connect_time == 0) {
-        return {transport_failure::connect,
-                "could not connect to " + host + " within " + seconds_text(limits.connect)};
+        return {transport_failure::connect, "could not connect to " + host + " within " + seconds_text(limits.connect)};
     }
     return {transport_failure::timeout, "no complete answer from " + host + " within " + seconds_text(limits.total)};
 }
 
 transport_error stall_error(const std::string& host, const transfer_limits& limits, const transfer_state& state) {
     if (state.too_slow) {
-        return {transport_failure::timeout,
-                "fewer than " + std::to_string(limits.slow_window_bytes) + " bytes moved to or from " + host + " in " +
-                    seconds_text(limits.slow_window) + ", so the request was abandoned"};
+        return {transport_failure::timeout, "fewer than " + std::to_string(limits.slow_window_bytes) +
+                                                " bytes moved to or from " + host + " in " +
+                                                seconds_text(limits.slow_window) + ", so the request was abandoned"};
     }
     return {transport_failure::timeout,
             host + " sent nothing for " + seconds_text(limits.stall) + ", so the request was abandoned"};
@@ -231,16 +230,14 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
                         const transfer_state& state, const char* error_buffer) {
     const std::string detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
     switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return {transport_failure::connect, "could not resolve the host name " + host};
+        case CURLE_COULDNT_RESOLVE_HOST: return {transport_failure::connect, "could not resolve the host name " + host};
         case CURLE_COULDNT_RESOLVE_PROXY:
             return {transport_failure::connect, "could not find the proxy for " + host + ": " + detail};
         case CURLE_COULDNT_CONNECT:
             return {transport_failure::connect, "could not connect to " + host + ": " + os_error_text(curl)};
         case CURLE_SSL_CONNECT_ERROR:
             return {transport_failure::connect, "secure connection to " + host + " failed: " + detail};
-        case CURLE_OPERATION_TIMEDOUT:
-            return timeout_error(curl, host, limits);
+        case CURLE_OPERATION_TIMEDOUT: return timeout_error(curl, host, limits);
         case CURLE_ABORTED_BY_CALLBACK:
             if (!state.refused_address.empty()) return refused_address_error(host, state);
             if (state.stalled || state.too_slow) return stall_error(host, limits, state);
@@ -258,8 +255,7 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
                                                       std::to_string(max_body_bytes / (1024 * 1024)) + " MB"};
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return {transport_failure::other, "request to " + host + " failed: " + detail};
 }
@@ -303,14 +299,13 @@ http_reply exchange(const std::string& url, const std::vector<std::string>& head
 
 }  // namespace
 
-http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines,
-                     const std::string& body, const transfer_limits& limits,
-                     const std::atomic<bool>* cancelled, const body_tap& on_body_bytes) {
+http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines, const std::string& body,
+                     const transfer_limits& limits, const std::atomic<bool>* cancelled, const body_tap& on_body_bytes) {
     return exchange(url, header_lines, &body, limits, cancelled, on_body_bytes);
 }
 
-http_reply http_get(const std::string& url, const std::vector<std::string>& header_lines,
-                    const transfer_limits& limits, const std::atomic<bool>* cancelled) {
+http_reply http_get(const std::string& url, const std::vector<std::string>& header_lines, const transfer_limits& limits,
+                    const std::atomic<bool>* cancelled) {
     return exchange(url, header_lines, nullptr, limits, cancelled, {});
 }
 

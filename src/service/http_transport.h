@@ -17,9 +17,9 @@
 namespace velloquin {
 
 struct transfer_limits {
-    std::chrono::milliseconds connect{3000};   // bound on connecting
-    std::chrono::milliseconds stall{120000};   // no byte moved for this long (the service composing its answer)
-    std::chrono::milliseconds total{600000};   // whole exchange of one attempt
+    std::chrono::milliseconds connect{3000};  // bound on connecting
+    std::chrono::milliseconds stall{120000};  // no byte moved for this long (the service composing its answer)
+    std::chrono::milliseconds total{600000};  // whole exchange of one attempt
     // While the request goes out and while the answer comes in, a stretch of
     // `slow_window` in which fewer than `slow_window_bytes` move is a stall
     // (under 1 byte/s over 60 s): a trickle of bytes cannot hold a request.
@@ -59,12 +59,12 @@ using body_tap = std::function<bool(const http_reply& so_far, std::string_view b
 // When `cancelled` turns true the transfer is abandoned within about a second.
 // `on_body_bytes`, when given, sees the body as it arrives; the reply still
 // holds all of it.
-http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines,
-                     const std::string& body, const transfer_limits& limits,
-                     const std::atomic<bool>* cancelled = nullptr, const body_tap& on_body_bytes = {});
+http_reply http_post(const std::string& url, const std::vector<std::string>& header_lines, const std::string& body,
+                     const transfer_limits& limits, const std::atomic<bool>* cancelled = nullptr,
+                     const body_tap& on_body_bytes = {});
 
 // The same as a GET without a body.
-http_reply http_get(const std::string& url, const std::vector<std::string>& header_lines,
-                    const transfer_limits& limits, const std::atomic<bool>* cancelled = nullptr);
+http_reply http_get(const std::string& url, const std::vector<std::string>& header_lines, const transfer_limits& limits,
+                    const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace velloquin

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
-#include "service/chat_answer.h"
-#include "service/retry_policy.h"
 #include "base/run_error.h"
 #include "base/text_helpers.h"
+#include "service/chat_answer.h"
+#include "service/retry_policy.h"
 
 namespace velloquin {
 
@@ -18,8 +18,8 @@ constexpr const char* operation = "model list";
 
 // Parts of a name that mark a model no chat request can use.
 constexpr std::array<std::string_view, 16> not_chat_marks = {
-    "embed", "whisper", "tts", "dall-e", "moderation", "image", "realtime", "audio",
-    "transcribe", "search", "davinci", "babbage", "instruct", "sora", "computer-use", "rerank"};
+    "embed",      "whisper", "tts",     "dall-e",  "moderation", "image", "realtime",     "audio",
+    "transcribe", "search",  "davinci", "babbage", "instruct",   "sora",  "computer-use", "rerank"};
 
 bool is_chat_model(const std::string& id) {
     const std::string name = lower_case(id);
@@ -82,8 +82,8 @@ http_reply fetch_list(const chat_client& client, const std::string& url, const r
         } catch (const transport_error& error) {
             if (error.kind == transport_failure::cancelled) throw run_cancelled();
             if (error.kind == transport_failure::other || retries >= max_retries) {
-                throw run_error(without_secret(transport_failure_line(context, error.what()),
-                                               client.settings().api_key));
+                throw run_error(
+                    without_secret(transport_failure_line(context, error.what()), client.settings().api_key));
             }
             reason = "connection failed";
             wait = backoff_wait(retries, hooks.jitter());
@@ -102,7 +102,8 @@ std::string models_url(const std::string& base_url) {
 
 std::vector<std::string> parse_model_list(std::string_view body) {
     const auto list = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-    if (list.is_discarded()) throw answer_error("the answer is not JSON (it begins \"" + body_excerpt(body, 60) + "\")");
+    if (list.is_discarded())
+        throw answer_error("the answer is not JSON (it begins \"" + body_excerpt(body, 60) + "\")");
     const auto data = list.is_object() ? list.find("data") : list.end();
     if (!list.is_object() || data == list.end() || !data->is_array()) {
         throw answer_error("the answer is not a list of models");
@@ -120,7 +121,9 @@ std::vector<std::string> list_models(const chat_client& client, const request_ob
     const std::string url = models_url(client.settings().base_url);
     const http_reply reply = fetch_list(client, url, observer, cancelled);
     const failure_context context{operation, "", url, 1};
-    const auto redacted = [&client](const std::string& line) { return without_secret(line, client.settings().api_key); };
+    const auto redacted = [&client](const std::string& line) {
+        return without_secret(line, client.settings().api_key);
+    };
     if (reply.status < 200 || reply.status >= 300) {
         throw run_error(redacted(http_failure_line(context, client.settings(), reply.status, reply.body)));
     }

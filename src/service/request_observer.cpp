@@ -2,9 +2,7 @@
 
 namespace velloquin {
 
-long long whole_seconds(std::chrono::milliseconds wait) {
-    return (wait.count() + 999) / 1000;
-}
+long long whole_seconds(std::chrono::milliseconds wait) { return (wait.count() + 999) / 1000; }
 
 std::string describe_retry(const retry_notice& notice) {
     return notice.operation + ": " + notice.reason + ", retrying in " + std::to_string(whole_seconds(notice.wait)) +

@@ -10,10 +10,10 @@ namespace velloquin {
 
 // A request failed in a way worth retrying and will be sent again after `wait`.
 struct retry_notice {
-    std::string operation;          // "chunk 2 of 5", "condensing", "final essay"
-    std::string reason;             // "rate limited", "HTTP 503", "connection failed", ...
+    std::string operation;  // "chunk 2 of 5", "condensing", "final essay"
+    std::string reason;     // "rate limited", "HTTP 503", "connection failed", ...
     std::chrono::milliseconds wait{0};
-    int retry = 1;                  // 1 for the first retry
+    int retry = 1;  // 1 for the first retry
     int max_retries = 2;
 };
 

@@ -20,8 +20,7 @@ std::optional<double> parse_number(std::string_view text) {
     text = trimmed(text);
     if (text.empty()) return std::nullopt;
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                              std::chars_format::fixed);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
@@ -59,8 +58,8 @@ bool is_retryable_reply(long status, const std::map<std::string, std::string>& h
     return status == 408 || status == 409 || status == 429 || status >= 500;
 }
 
-std::optional<std::chrono::milliseconds> requested_retry_wait(
-    const std::map<std::string, std::string>& headers, std::chrono::system_clock::time_point now) {
+std::optional<std::chrono::milliseconds> requested_retry_wait(const std::map<std::string, std::string>& headers,
+                                                              std::chrono::system_clock::time_point now) {
     std::optional<double> seconds;
     if (const auto ms = header_number(headers, "retry-after-ms")) seconds = *ms / 1000.0;
     if (!seconds) {

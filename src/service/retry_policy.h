@@ -27,8 +27,8 @@ bool is_retryable_reply(long status, const std::map<std::string, std::string>& h
 // The wait the service asks for, from "retry-after-ms" (milliseconds) or else
 // "Retry-After" (seconds, fractions allowed, or an HTTP date, measured from
 // `now`). Only a wait above 0 and at most 60 s counts; otherwise nothing.
-std::optional<std::chrono::milliseconds> requested_retry_wait(
-    const std::map<std::string, std::string>& headers, std::chrono::system_clock::time_point now);
+std::optional<std::chrono::milliseconds> requested_retry_wait(const std::map<std::string, std::string>& headers,
+                                                              std::chrono::system_clock::time_point now);
 
 // The wait before retry `retry_index` (0 for the first) without a request
 // from the service: min(0.5 * 2^retry_index, 8) seconds times `jitter`.

@@ -35,10 +35,10 @@ private:
     void take_line(std::string_view line, const event_handler& on_event);
     void dispatch(const event_handler& on_event);
 
-    std::string line_;          // the line being read, without its end
-    bool after_cr_ = false;     // the last byte read was a CR (a LF right after it belongs to it)
-    bool at_start_ = true;      // nothing read yet (a byte order mark is skipped)
-    bool has_data_ = false;     // the event being built has a data line
+    std::string line_;       // the line being read, without its end
+    bool after_cr_ = false;  // the last byte read was a CR (a LF right after it belongs to it)
+    bool at_start_ = true;   // nothing read yet (a byte order mark is skipped)
+    bool has_data_ = false;  // the event being built has a data line
     sse_event event_;
 };
 

@@ -19,8 +19,8 @@ bool streamed_answer::take(const http_reply& so_far, std::string_view bytes) {
     status_ = so_far.status;
     if (kind_ == kind::undecided) {
         const auto type = so_far.headers.find("content-type");
-        const auto stream = is_event_stream(type == so_far.headers.end() ? std::string_view() : type->second,
-                                             so_far.body);
+        const auto stream =
+            is_event_stream(type == so_far.headers.end() ? std::string_view() : type->second, so_far.body);
         if (!stream) return true;
         kind_ = *stream ? kind::stream : kind::whole;
         // Everything so far, these bytes included, is the stream's beginning.
@@ -39,7 +39,8 @@ void streamed_answer::finish(const std::string& host) {
 }
 
 std::string streamed_answer::failure_line(const failure_context& context) const {
-    if (!stream_.service_error_event().empty()) return stream_error_line(context, stream_.service_error_event(), secrets_);
+    if (!stream_.service_error_event().empty())
+        return stream_error_line(context, stream_.service_error_event(), secrets_);
     return answer_failure_line(context, status_, stream_.problem());
 }
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "service/chat_answer.h"
 #include "pdf/pdf_text.h"
+#include "service/chat_answer.h"
 
 namespace velloquin {
 

@@ -32,9 +32,7 @@ chunk_prefetcher::~chunk_prefetcher() {
 
 // A chunk may be sent when it lies within `width_` of the next one the merge
 // will take, so that at most `width_` answers are pending at once.
-bool chunk_prefetcher::may_start() const {
-    return next_to_start_ < count_ && next_to_start_ < next_to_take_ + width_;
-}
+bool chunk_prefetcher::may_start() const { return next_to_start_ < count_ && next_to_start_ < next_to_take_ + width_; }
 
 void chunk_prefetcher::work() {
     std::unique_lock lock(mutex_);

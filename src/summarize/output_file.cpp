@@ -1,16 +1,16 @@
 #include "summarize/output_file.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <csignal>
 #include <pthread.h>
-#include <random>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
 
 #include "base/file_kind.h"
 #include "base/run_error.h"
@@ -74,10 +74,13 @@ temporary_file create_temporary_beside(const fs::path& target, const std::string
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     temporary_file temp;
     for (int attempt = 0; attempt < 16 && temp.fd < 0; ++attempt) {
-        const std::string candidate = (folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp")).string();
+        const std::string candidate =
+            (folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp")).string();
         temp.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (temp.fd >= 0) temp.path = candidate;
-        else if (errno != EEXIST) fail(path, std::strerror(errno));
+        if (temp.fd >= 0)
+            temp.path = candidate;
+        else if (errno != EEXIST)
+            fail(path, std::strerror(errno));
     }
     if (temp.fd < 0) fail(path, "could not create a temporary file beside it");
     if (replaces && ::fchmod(temp.fd, existing.st_mode & 07777) != 0) fail(path, std::strerror(errno));
@@ -110,7 +113,8 @@ void check_output_path(const std::string& path) {
 }
 
 void write_file_atomically(const std::string& path, std::string_view content) {
-    write_file_atomically(path, content, [](int fd, const char* data, std::size_t size) { return ::write(fd, data, size); });
+    write_file_atomically(path, content,
+                          [](int fd, const char* data, std::size_t size) { return ::write(fd, data, size); });
 }
 
 void write_file_atomically(const std::string& path, std::string_view content, const write_call& write_some) {

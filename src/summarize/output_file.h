@@ -1,11 +1,11 @@
 #pragma once
 // Replacing the output file without ever leaving a half-written one behind.
 
+#include <sys/types.h>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "base/text_helpers.h"
 

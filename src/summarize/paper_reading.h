@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "summarize/answer_store.h"
 #include "config/ocr_settings.h"
 #include "pdf/pdf_text.h"
+#include "summarize/answer_store.h"
 #include "summarize/run_observer.h"
 #include "summarize/summarization_run.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "embedded/built_in_prompt_texts.h"
-#include "config/service_settings.h"
 #include "base/text_helpers.h"
+#include "config/service_settings.h"
+#include "embedded/built_in_prompt_texts.h"
 #include "text/text_preparation.h"
 
 namespace velloquin {
@@ -20,20 +20,15 @@ constexpr std::size_t largest_prompt_file = 64 * 1024;
 
 std::string_view final_lead_of(essay_style style) {
     switch (style) {
-        case essay_style::sections:
-            return embedded::final_sections_lead;
-        case essay_style::key_points:
-            return embedded::final_key_points_lead;
-        case essay_style::essay:
-            break;
+        case essay_style::sections: return embedded::final_sections_lead;
+        case essay_style::key_points: return embedded::final_key_points_lead;
+        case essay_style::essay: break;
     }
     return embedded::final_essay_lead;
 }
 
 // The built-in form of a request's user message around its lead.
-message_template around_lead(std::string_view lead) {
-    return {std::string(lead) + "\n\n", "\n\nSummary:"};
-}
+message_template around_lead(std::string_view lead) { return {std::string(lead) + "\n\n", "\n\nSummary:"}; }
 
 std::string file_error(const std::string& file, const std::string& what) {
     return "prompt file " + in_quotes(file) + " " + what;
@@ -81,7 +76,8 @@ void check_folder(const std::string& folder) {
 
 std::string final_notice(const essay_settings& settings, const std::string& file) {
     if (settings.style == essay_style::essay && settings.language.empty()) return {};
-    return "the prompt file " + in_quotes(file) + " is used as written; essay_style and essay_language do not change it";
+    return "the prompt file " + in_quotes(file) +
+           " is used as written; essay_style and essay_language do not change it";
 }
 
 }  // namespace
@@ -93,9 +89,7 @@ std::string message_template::filled(std::string_view text) const {
     return message;
 }
 
-std::string message_template::written() const {
-    return filled(text_placeholder);
-}
+std::string message_template::written() const { return filled(text_placeholder); }
 
 std::string_view without_final_line_break(std::string_view text) {
     if (text.ends_with("\r\n")) return text.substr(0, text.size() - 2);
@@ -109,12 +103,13 @@ message_template parse_message_template(std::string_view text, const std::string
         throw config_error(file_error(file, "has no {text}; it must hold {text} exactly once, where the text goes"));
     }
     std::size_t count = 1;
-    for (std::size_t next = text.find(text_placeholder, at + text_placeholder.size());
-         next != std::string_view::npos; next = text.find(text_placeholder, next + text_placeholder.size())) {
+    for (std::size_t next = text.find(text_placeholder, at + text_placeholder.size()); next != std::string_view::npos;
+         next = text.find(text_placeholder, next + text_placeholder.size())) {
         ++count;
     }
     if (count > 1) {
-        throw config_error(file_error(file, "holds {text} " + std::to_string(count) + " times; it must hold it exactly once"));
+        throw config_error(
+            file_error(file, "holds {text} " + std::to_string(count) + " times; it must hold it exactly once"));
     }
     return {std::string(text.substr(0, at)), std::string(text.substr(at + text_placeholder.size()))};
 }

@@ -1,9 +1,9 @@
 #include "summarize/request_ceiling.h"
 
-#include "summarize/rolling_merge.h"
 #include "base/run_error.h"
-#include "summarize/summarization_requests.h"
 #include "base/text_helpers.h"
+#include "summarize/rolling_merge.h"
+#include "summarize/summarization_requests.h"
 
 namespace velloquin {
 

@@ -56,7 +56,8 @@ std::string iterative_summarization(const std::vector<std::string>& chunks,
             current_concatenated_summaries += chunk_summary;
         }
 
-        if (update_progress) update_progress(static_cast<double>(index + 1) * 100.0 / static_cast<double>(chunks.size()));
+        if (update_progress)
+            update_progress(static_cast<double>(index + 1) * 100.0 / static_cast<double>(chunks.size()));
     }
     if (!current_concatenated_summaries.empty()) summary_parts.push_back(std::move(current_concatenated_summaries));
     return join_with_spaces(summary_parts);

@@ -28,8 +28,8 @@ long estimated_tokens(std::size_t characters) {
 
 void add_request(model_estimate& model, const chat_request& request) {
     ++model.requests;
-    model.prompt_tokens += estimated_tokens(count_code_points(request.system_content) +
-                                            count_code_points(request.user_content));
+    model.prompt_tokens +=
+        estimated_tokens(count_code_points(request.system_content) + count_code_points(request.user_content));
     model.completion_tokens += request.max_tokens;
 }
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "summarize/prompt_set.h"
 #include "config/service_settings.h"
+#include "summarize/prompt_set.h"
 
 namespace velloquin {
 

@@ -11,9 +11,9 @@
 namespace velloquin {
 
 struct run_observer : request_observer {
-    std::function<void(const std::string&)> status;     // the status line texts, in order
-    std::function<void(double)> progress;               // percent of chunks done, 0..100
-    std::function<void(const std::string&)> trace;      // the character-count lines
+    std::function<void(const std::string&)> status;  // the status line texts, in order
+    std::function<void(double)> progress;            // percent of chunks done, 0..100
+    std::function<void(const std::string&)> trace;   // the character-count lines
     // The finished essay, handed over right after "Status: Done!" and before
     // the sink receives it, so that a failing write never loses it.
     std::function<void(const std::string&)> essay;

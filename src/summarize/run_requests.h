@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string>
 
-#include "summarize/answer_store.h"
 #include "service/chat_client.h"
+#include "summarize/answer_store.h"
 
 namespace velloquin {
 

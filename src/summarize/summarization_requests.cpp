@@ -43,8 +43,8 @@ std::string summarize_chunk(run_requests& requests, const std::string& chunk_tex
 }
 
 std::string summarize_final(run_requests& requests, const std::string& concatenated_summaries,
-                            const run_observer& observer, const std::atomic<bool>* cancelled,
-                            const prompt_set& prompts, bool stream) {
+                            const run_observer& observer, const std::atomic<bool>* cancelled, const prompt_set& prompts,
+                            bool stream) {
     chat_request request = final_request(requests.settings(), concatenated_summaries, prompts);
     request.stream = stream;
     const answer_pieces pieces{observer.essay_piece, observer.essay_restart};
@@ -59,8 +59,8 @@ std::string summarize_chunk(chat_client& client, const std::string& chunk_text, 
 }
 
 std::string summarize_final(chat_client& client, const std::string& concatenated_summaries,
-                            const run_observer& observer, const std::atomic<bool>* cancelled,
-                            const prompt_set& prompts, bool stream) {
+                            const run_observer& observer, const std::atomic<bool>* cancelled, const prompt_set& prompts,
+                            bool stream) {
     run_requests requests(client);
     return summarize_final(requests, concatenated_summaries, observer, cancelled, prompts, stream);
 }

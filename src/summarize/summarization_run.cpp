@@ -3,13 +3,13 @@
 #include <memory>
 #include <thread>
 
+#include "base/run_error.h"
 #include "config/api_key_check.h"
+#include "pdf/pdf_text.h"
 #include "summarize/chunk_prefetcher.h"
 #include "summarize/paper_reading.h"
-#include "pdf/pdf_text.h"
 #include "summarize/request_ceiling.h"
 #include "summarize/rolling_merge.h"
-#include "base/run_error.h"
 #include "summarize/summarization_requests.h"
 #include "text/text_preparation.h"
 
@@ -85,9 +85,10 @@ private:
 };
 
 std::unique_ptr<run_record> begin_record(const std::string& input_path, const run_observer& observer,
-                                        const run_options& options) {
+                                         const run_options& options) {
     if (options.store == nullptr) return nullptr;
-    return options.store->begin_run(input_path, [&observer](const std::string& line) { notify(observer.notice, line); });
+    return options.store->begin_run(input_path,
+                                    [&observer](const std::string& line) { notify(observer.notice, line); });
 }
 
 void report_reuse(const run_requests& requests, const run_observer& observer) {
@@ -149,8 +150,8 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     stop_if_cancelled(options);
 
     notify(observer.status, status_finalizing);
-    const std::string final_summary = summarize_final(requests, concatenated_summaries, observer, options.cancelled,
-                                                        options.prompts, options.stream);
+    const std::string final_summary =
+        summarize_final(requests, concatenated_summaries, observer, options.cancelled, options.prompts, options.stream);
     stop_if_cancelled(options);
 
     notify(observer.status, status_done);

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "summarize/answer_store.h"
-#include "service/chat_client.h"
-#include "summarize/essay_sink.h"
 #include "config/ocr_settings.h"
 #include "config/request_ceiling_settings.h"
+#include "service/chat_client.h"
+#include "summarize/answer_store.h"
+#include "summarize/essay_sink.h"
 #include "summarize/prompt_set.h"
 #include "summarize/run_observer.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "summarize/output_file.h"
 #include "base/run_error.h"
+#include "summarize/output_file.h"
 
 namespace velloquin {
 
@@ -18,8 +18,6 @@ void text_file_sink::check(const std::string& paper_path) const {
     }
 }
 
-void text_file_sink::deliver(const std::string& essay) {
-    write_file_atomically(path_, essay);
-}
+void text_file_sink::deliver(const std::string& essay) { write_file_atomically(path_, essay); }
 
 }  // namespace velloquin

@@ -60,8 +60,7 @@ std::size_t non_ascii_space_length(const byte* p, const byte* end) {
         }
         case 0xE3:  // U+3000
             return (left >= 3 && b1 == 0x80 && p[2] == 0x80) ? 3 : 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -86,8 +85,7 @@ struct join_state {
 // chunking must look closer at, or a word that would be the first beyond
 // `max_words`. Returns where it stopped. Kept free of calls and branches on
 // the data so that the loop runs at memory speed.
-const byte* join_single_bytes(const byte* p, const byte* end, std::size_t max_words,
-                              join_state& state) {
+const byte* join_single_bytes(const byte* p, const byte* end, std::size_t max_words, join_state& state) {
     char* const out = state.out;
     std::size_t kept = state.kept;
     std::size_t words = state.words;

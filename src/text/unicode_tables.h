@@ -15,8 +15,9 @@ struct code_point_range {
 
 // True when `code_point` lies in one of `ranges` (sorted, not overlapping).
 inline bool in_ranges(std::span<const code_point_range> ranges, char32_t code_point) {
-    const auto found = std::upper_bound(ranges.begin(), ranges.end(), code_point,
-                                        [](char32_t value, const code_point_range& range) { return value < range.first; });
+    const auto found =
+        std::upper_bound(ranges.begin(), ranges.end(), code_point,
+                         [](char32_t value, const code_point_range& range) { return value < range.first; });
     return found != ranges.begin() && code_point <= (found - 1)->last;
 }
 

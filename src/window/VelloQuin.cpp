@@ -2,6 +2,4 @@
 
 #include "window/window_program.h"
 
-int main(int argc, char** argv) {
-    return velloquin::run_window_program(argc, argv);
-}
+int main(int argc, char** argv) { return velloquin::run_window_program(argc, argv); }

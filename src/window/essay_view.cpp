@@ -20,8 +20,7 @@ void show_essay(QPlainTextEdit& area, const QString& essay) {
     area.setPlainText(essay);
 }
 
-streamed_essay_view::streamed_essay_view(QPlainTextEdit& area, std::chrono::milliseconds frame)
-    : area_(area) {
+streamed_essay_view::streamed_essay_view(QPlainTextEdit& area, std::chrono::milliseconds frame) : area_(area) {
     frame_.setSingleShot(true);
     frame_.setInterval(frame);
     connect(&frame_, &QTimer::timeout, this, [this] { end_frame(); });

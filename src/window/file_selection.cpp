@@ -28,9 +28,10 @@ file_dialog platform_file_dialog() {
         if (!request.default_suffix.isEmpty()) {
             dialog.setDefaultSuffix(request.default_suffix);
             // "my essay" becomes "my essay.md" while the Markdown filter is chosen.
-            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request](const QString& filter) {
-                dialog.setDefaultSuffix(suffix_for_filter(filter, request.default_suffix));
-            });
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                             [&dialog, &request](const QString& filter) {
+                                 dialog.setDefaultSuffix(suffix_for_filter(filter, request.default_suffix));
+                             });
         }
         const int result = dialog.exec();
         // Back to the window, also on a display without a window manager.
@@ -85,12 +86,8 @@ void choose_output_file(main_window& window, const QString& path) {
     show_chosen_name(*window.output_file_label, path);
 }
 
-QString last_path_component(const QString& path) {
-    return QFileInfo(path).fileName();
-}
+QString last_path_component(const QString& path) { return QFileInfo(path).fileName(); }
 
-std::string local_path(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
+std::string local_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace velloquin

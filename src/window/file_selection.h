@@ -25,7 +25,7 @@ using file_dialog = std::function<QString(QWidget* parent, const file_dialog_req
 // The toolkit's own modal dialog (default title and starting folder).
 file_dialog platform_file_dialog();
 
-file_dialog_request open_pdf_request();    // "PDF Files (*.pdf)", "All Files (*.*)"
+file_dialog_request open_pdf_request();  // "PDF Files (*.pdf)", "All Files (*.*)"
 // "Text Files (*.txt)", "Markdown files (*.md)", "All Files (*.*)", suffix "txt"
 file_dialog_request save_text_request();
 

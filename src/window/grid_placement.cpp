@@ -52,8 +52,8 @@ private:
 
 void place_in_grid(QGridLayout& grid, QWidget& widget, const grid_cell& cell) {
     const QMargins padding(cell.pad_x, cell.pad_y, cell.pad_x, cell.pad_y);
-    grid.addItem(new padded_widget_item(&widget, padding), cell.row, cell.column, cell.row_span,
-                 cell.column_span, cell.sticky);
+    grid.addItem(new padded_widget_item(&widget, padding), cell.row, cell.column, cell.row_span, cell.column_span,
+                 cell.sticky);
 }
 
 QMargins grid_padding(const QGridLayout& grid, const QWidget& widget) {

@@ -5,8 +5,8 @@
 #include <QPalette>
 #include <QTextOption>
 
-#include "window/grid_placement.h"
 #include "base/version.h"
+#include "window/grid_placement.h"
 #include "window/window_styles.h"
 
 namespace velloquin {
@@ -18,8 +18,8 @@ QString window_style_sheet() {
     const QString green_label = plain_label_style(colour::green);
     return worn_by(progress_bar_style(), "QProgressBar", "progress_bar_widget") +
            worn_by(green_label, "QLabel", "logo_label") + worn_by(green_label, "QLabel", "status_label") +
-           worn_by(file_button_style(), "QPushButton", "load_button") +
-           worn_by(green_label, "QLabel", "file_label") + worn_by(green_label, "QLabel", "output_file_label") +
+           worn_by(file_button_style(), "QPushButton", "load_button") + worn_by(green_label, "QLabel", "file_label") +
+           worn_by(green_label, "QLabel", "output_file_label") +
            worn_by(summarize_button_style(), "QPushButton", "summarize_button") +
            worn_by(summary_output_style(), "QPlainTextEdit", "summary_output") +
            worn_by(file_button_style(), "QPushButton", "save_as_button");
@@ -109,9 +109,9 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
     window->logo_label = new QLabel(&root);
     window->logo_label->setObjectName(QStringLiteral("logo_label"));
     window->logo_label->setPixmap(logo);
-    place_in_grid(*grid, *window->logo_label,
-                  {.row = 0, .column = 2, .row_span = 4, .pad_x = 10, .pad_y = 10,
-                   .sticky = Qt::AlignTop | Qt::AlignHCenter});
+    place_in_grid(
+        *grid, *window->logo_label,
+        {.row = 0, .column = 2, .row_span = 4, .pad_x = 10, .pad_y = 10, .sticky = Qt::AlignTop | Qt::AlignHCenter});
 
     // The status line.
     window->status_text = QString::fromUtf8(status_idle);
@@ -131,14 +131,12 @@ std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
 
     // The chosen output file.
     window->output_path.clear();
-    window->output_file_label =
-        make_plain_label(root, "output_file_label", QString::fromUtf8(no_output_file_text));
+    window->output_file_label = make_plain_label(root, "output_file_label", QString::fromUtf8(no_output_file_text));
     place_in_grid(*grid, *window->output_file_label,
                   {.row = 2, .column = 1, .pad_x = 5, .pad_y = 5, .sticky = Qt::AlignLeft | Qt::AlignVCenter});
 
     // "Summarize".
-    window->summarize_button =
-        make_button(root, "summarize_button", QStringLiteral("Summarize"));
+    window->summarize_button = make_button(root, "summarize_button", QStringLiteral("Summarize"));
     place_in_grid(*grid, *window->summarize_button, {.row = 3, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
 
     // The summary area.

@@ -41,9 +41,9 @@ struct main_window {
     QPlainTextEdit* summary_output = nullptr;
     QPushButton* save_as_button = nullptr;
 
-    QString paper_path;         // the chosen PDF, empty if none
+    QString paper_path;   // the chosen PDF, empty if none
     QString output_path;  // the chosen output file, empty if none
-    QString status_text;            // the text status_label shows
+    QString status_text;  // the text status_label shows
 };
 
 // Builds the window with its widgets in their grid cells and styles, in the

@@ -22,18 +22,18 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
             case QEvent::DragEnter:
-            case QEvent::DragMove:
-                return accept_pdf(static_cast<QDropEvent&>(*event));
+            case QEvent::DragMove: return accept_pdf(static_cast<QDropEvent&>(*event));
             case QEvent::Drop: {
                 auto& drop = static_cast<QDropEvent&>(*event);
                 if (!accept_pdf(drop)) return false;
                 const QStringList papers = dropped_pdf_paths(*drop.mimeData());
-                if (papers.size() > 1) set_status(window_, QString::fromUtf8(status_several_dropped));
-                else choose_input_file(window_, papers.front());
+                if (papers.size() > 1)
+                    set_status(window_, QString::fromUtf8(status_several_dropped));
+                else
+                    choose_input_file(window_, papers.front());
                 return true;
             }
-            default:
-                return false;
+            default: return false;
         }
     }
 

@@ -30,11 +30,15 @@ void run_worker::run() {
         emit done();
     } catch (const std::exception& e) {
         // A cancel is a stop, also when it showed as another failure first.
-        if (cancel_requested()) emit stopped();
-        else emit failed(e.what());
+        if (cancel_requested())
+            emit stopped();
+        else
+            emit failed(e.what());
     } catch (...) {
-        if (cancel_requested()) emit stopped();
-        else emit failed("unexpected failure");
+        if (cancel_requested())
+            emit stopped();
+        else
+            emit failed("unexpected failure");
     }
 }
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <string>
 
-#include "service/chat_client.h"
 #include "config/essay_settings.h"
+#include "service/chat_client.h"
 #include "summarize/summarization_run.h"
 
 namespace velloquin {
@@ -34,8 +34,8 @@ public:
 signals:
     void status_changed(const QString& text);
     void progress_changed(double percent);
-    void trace(const std::string& line);    // a character-count line, for standard output
-    void notice(const std::string& line);   // a warning, for standard error
+    void trace(const std::string& line);   // a character-count line, for standard output
+    void notice(const std::string& line);  // a warning, for standard error
     void retrying(const velloquin::retry_notice& notice);
     void essay_ready(const QString& essay);
     // With streaming on: the essay while it is written, and its restart

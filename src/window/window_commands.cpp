@@ -19,12 +19,10 @@ void give_shortcut(QPushButton& button, const QKeySequence& keys, const QString&
 window_run& connect_window_commands(main_window& window, file_dialog dialog, run_context& context) {
     QWidget* root = window.root.get();
     auto* run = new window_run(window, context);
-    QObject::connect(window.load_button, &QPushButton::clicked, root,
-                     [&window, dialog] { load_pdf(window, dialog); });
+    QObject::connect(window.load_button, &QPushButton::clicked, root, [&window, dialog] { load_pdf(window, dialog); });
     QObject::connect(window.save_as_button, &QPushButton::clicked, root,
                      [&window, dialog] { save_summary(window, dialog); });
-    QObject::connect(window.summarize_button, &QPushButton::clicked, root,
-                     [run] { run->start(); });
+    QObject::connect(window.summarize_button, &QPushButton::clicked, root, [run] { run->start(); });
 
     give_shortcut(*window.load_button, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("Choose the paper"));
     give_shortcut(*window.save_as_button, QKeySequence(Qt::CTRL | Qt::Key_S),

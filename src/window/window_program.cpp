@@ -6,21 +6,20 @@
 #include <exception>
 #include <iostream>
 
-#include "window/black_theme.h"
+#include "base/version.h"
 #include "config/essay_settings.h"
+#include "config/ini_reader.h"
+#include "config/journal_settings.h"
+#include "config/service_settings.h"
+#include "config/stream_settings.h"
+#include "window/black_theme.h"
 #include "window/file_selection.h"
 #include "window/graphical_session.h"
 #include "window/history_dialog.h"
-#include "config/ini_reader.h"
-#include "config/journal_settings.h"
 #include "window/logo_image.h"
 #include "window/main_window.h"
-#include "config/service_settings.h"
-#include "config/stream_settings.h"
-#include "base/version.h"
 #include "window/window_commands.h"
 #include "window/window_run.h"
-
 
 namespace velloquin {
 
@@ -34,8 +33,7 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
         inputs.max_requests = read_request_ceiling_settings(ini, locations.config_path).max_requests;
         inputs.essay = read_essay_settings(ini, locations.config_path);
         const journal_settings journaling = read_journal_settings(ini, locations.config_path);
-        const std::string journal_path =
-            chosen_journal_path(journaling, default_journal_path(current_journal_facts()));
+        const std::string journal_path = chosen_journal_path(journaling, default_journal_path(current_journal_facts()));
         if (!journal_path.empty()) inputs.run_journal = std::make_unique<journal>(journal_path);
         inputs.reuse_summaries = journaling.reuse_summaries;
         inputs.ocr = read_ocr_settings(ini, locations.config_path);

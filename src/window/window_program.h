@@ -5,12 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "service/chat_client.h"
 #include "config/essay_settings.h"
-#include "journal/journal.h"
 #include "config/ocr_settings.h"
 #include "config/program_locations.h"
 #include "config/request_ceiling_settings.h"
+#include "journal/journal.h"
+#include "service/chat_client.h"
 #include "window/window_console.h"
 
 namespace velloquin {
@@ -20,11 +20,11 @@ struct window_program_inputs {
     std::unique_ptr<chat_client> client;
     std::size_t max_requests = default_max_requests;  // the ceiling of one run
     ocr_settings ocr;
-    QImage logo;  // already 200x100
-    essay_settings essay;  // its prompt files are read at each run
+    QImage logo;                           // already 200x100
+    essay_settings essay;                  // its prompt files are read at each run
     std::unique_ptr<journal> run_journal;  // null when the journal is off
     bool reuse_summaries = true;
-    bool stream = false;   // the final essay shown while it is written
+    bool stream = false;  // the final essay shown while it is written
 };
 
 // The start-up steps before any window exists, in order: the

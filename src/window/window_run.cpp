@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "base/text_helpers.h"
 #include "window/file_selection.h"
 #include "window/run_worker.h"
-#include "base/text_helpers.h"
 #include "window/window_updates.h"
 
 namespace velloquin {
@@ -67,31 +67,44 @@ void window_run::cancel() {
 void window_run::connect_reports(run_worker& worker) {
     constexpr auto queued = Qt::QueuedConnection;
     window_console& console = context_.console;
-    connect(&worker, &run_worker::status_changed, this, [this](const QString& text) { show_status(text); }, queued);
-    connect(&worker, &run_worker::progress_changed, this,
-            [this](double percent) { update_progress(percent, *window_.progress_bar_widget); }, queued);
-    connect(&worker, &run_worker::trace, this, [&console](const std::string& line) { console.out_line(line); },
-            queued);
-    connect(&worker, &run_worker::notice, this,
-            [&console](const std::string& line) { console.err_line(std::string(window_program_name) + ": " + line); },
-            queued);
-    connect(&worker, &run_worker::retrying, this, [this](const retry_notice& notice) { show_retry(notice); }, queued);
-    connect(&worker, &run_worker::essay_piece, this, [this](const QString& piece) { essay_view_.add(piece); },
-            queued);
-    connect(&worker, &run_worker::essay_restart, this, [this] { essay_view_.restart(); }, queued);
-    connect(&worker, &run_worker::essay_ready, this, [this](const QString& essay) { essay_view_.finish(essay); },
-            queued);
+    connect(
+        &worker, &run_worker::status_changed, this, [this](const QString& text) { show_status(text); }, queued);
+    connect(
+        &worker, &run_worker::progress_changed, this,
+        [this](double percent) { update_progress(percent, *window_.progress_bar_widget); }, queued);
+    connect(
+        &worker, &run_worker::trace, this, [&console](const std::string& line) { console.out_line(line); }, queued);
+    connect(
+        &worker, &run_worker::notice, this,
+        [&console](const std::string& line) { console.err_line(std::string(window_program_name) + ": " + line); },
+        queued);
+    connect(
+        &worker, &run_worker::retrying, this, [this](const retry_notice& notice) { show_retry(notice); }, queued);
+    connect(
+        &worker, &run_worker::essay_piece, this, [this](const QString& piece) { essay_view_.add(piece); }, queued);
+    connect(
+        &worker, &run_worker::essay_restart, this, [this] { essay_view_.restart(); }, queued);
+    connect(
+        &worker, &run_worker::essay_ready, this, [this](const QString& essay) { essay_view_.finish(essay); }, queued);
 
-    connect(&worker, &run_worker::done, this, [this] { finish(); }, queued);
-    connect(&worker, &run_worker::failed, this, [this](const std::string& cause) {
-        finish();  // the totals first: the error is the last line
-        context_.console.err_line(std::string(window_program_name) + ": error: " + cause);
-        set_status(window_, QString::fromUtf8(status_error_prefix) + QString::fromStdString(escaped_for_line(cause)));
-    }, queued);
-    connect(&worker, &run_worker::stopped, this, [this] {
-        set_status(window_, QString::fromUtf8(status_cancelled));
-        finish();
-    }, queued);
+    connect(
+        &worker, &run_worker::done, this, [this] { finish(); }, queued);
+    connect(
+        &worker, &run_worker::failed, this,
+        [this](const std::string& cause) {
+            finish();  // the totals first: the error is the last line
+            context_.console.err_line(std::string(window_program_name) + ": error: " + cause);
+            set_status(window_,
+                       QString::fromUtf8(status_error_prefix) + QString::fromStdString(escaped_for_line(cause)));
+        },
+        queued);
+    connect(
+        &worker, &run_worker::stopped, this,
+        [this] {
+            set_status(window_, QString::fromUtf8(status_cancelled));
+            finish();
+        },
+        queued);
 }
 
 void window_run::show_status(const QString& text) {

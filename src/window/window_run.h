@@ -9,11 +9,11 @@
 #include <atomic>
 #include <memory>
 
-#include "service/chat_client.h"
-#include "window/essay_view.h"
 #include "config/essay_settings.h"
-#include "window/main_window.h"
+#include "service/chat_client.h"
 #include "summarize/summarization_run.h"
+#include "window/essay_view.h"
+#include "window/main_window.h"
 #include "window/window_console.h"
 
 namespace velloquin {

@@ -27,13 +27,9 @@ QString progress_bar_style() {
         .arg(QLatin1String(colour::gray), QLatin1String(colour::blue), QLatin1String(colour::green));
 }
 
-QString file_button_style() {
-    return button_style(colour::charcoal, colour::aqua);
-}
+QString file_button_style() { return button_style(colour::charcoal, colour::aqua); }
 
-QString summarize_button_style() {
-    return button_style(colour::summarize, colour::black);
-}
+QString summarize_button_style() { return button_style(colour::summarize, colour::black); }
 
 QString plain_label_style(const char* foreground) {
     return QStringLiteral("QLabel { background-color: %1; color: %2; }")

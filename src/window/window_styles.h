@@ -14,8 +14,8 @@ inline constexpr const char* aqua = "#00FFFF";
 inline constexpr const char* black = "#000000";
 inline constexpr const char* papayawhip = "#FFEFD5";
 inline constexpr const char* text_area = "#3c3f41";
-inline constexpr const char* charcoal = "#36454F";     // load and save-as buttons
-inline constexpr const char* summarize = "#38a638";    // the summarize button
+inline constexpr const char* charcoal = "#36454F";   // load and save-as buttons
+inline constexpr const char* summarize = "#38a638";  // the summarize button
 }  // namespace colour
 
 // custom.Horizontal.TProgressbar: green bar, gray trough, blue borders.

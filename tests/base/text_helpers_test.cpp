@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "base/loopback_address.h"
 #include "base/text_helpers.h"
@@ -15,7 +15,10 @@ namespace {
 
 TEST(text_helpers, lower_case_touches_ascii_letters_only) {
     EXPECT_EQ(lower_case("API_Key"), "api_key");
-    EXPECT_EQ(lower_case("Gr\xC3\x96\xC3\x9F" "E"), "gr\xC3\x96\xC3\x9F" "e");  // UTF-8 bytes unchanged
+    EXPECT_EQ(lower_case("Gr\xC3\x96\xC3\x9F"
+                         "E"),
+              "gr\xC3\x96\xC3\x9F"
+              "e");  // UTF-8 bytes unchanged
 }
 
 TEST(text_helpers, trimmed_drops_every_ascii_blank_at_both_ends) {
@@ -40,12 +43,11 @@ TEST(text_helpers, url_host_takes_the_host_alone) {
         const char* url;
         const char* host;
     };
-    for (const auto& c : {host_case{"https://api.openai.com/v1", "api.openai.com"},
-                          host_case{"http://127.0.0.1:8080/v1", "127.0.0.1"},
-                          host_case{"http://user:secret@localhost:9/v1", "localhost"},
-                          host_case{"http://[::1]:8080/v1", "[::1]"},
-                          host_case{"https://example.org?x=1", "example.org"},
-                          host_case{"https:///v1", ""}, host_case{"no scheme", ""}}) {
+    for (const auto& c :
+         {host_case{"https://api.openai.com/v1", "api.openai.com"}, host_case{"http://127.0.0.1:8080/v1", "127.0.0.1"},
+          host_case{"http://user:secret@localhost:9/v1", "localhost"}, host_case{"http://[::1]:8080/v1", "[::1]"},
+          host_case{"https://example.org?x=1", "example.org"}, host_case{"https:///v1", ""},
+          host_case{"no scheme", ""}}) {
         EXPECT_EQ(url_host(c.url), c.host) << c.url;
     }
 }
@@ -87,7 +89,9 @@ TEST(text_helpers, escaped_for_line_keeps_one_line_one_line) {
         {"red \x1b[31mtext\x1b[0m", "red \\x1b[31mtext\\x1b[0m"},
         {std::string("nul\0cut", 7), "nul\\x00cut"},
         {"del\x7f bell\x07", "del\\x7f bell\\x07"},
-        {"csi \xC2\x9B" "2J and nel \xC2\x85", "csi \\u009b2J and nel \\u0085"},
+        {"csi \xC2\x9B"
+         "2J and nel \xC2\x85",
+         "csi \\u009b2J and nel \\u0085"},
         {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\x84", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\x84"},
         {"latin-1 caf\xE9, lone \x9B, cut \xE2\x80", "latin-1 caf\\xe9, lone \\x9b, cut \\xe2\\x80"},
         {"overlong \xC0\xAF, surrogate \xED\xA0\x80", "overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80"},
@@ -104,15 +108,14 @@ TEST(loopback_address, only_addresses_of_this_machine_count) {
         const char* address;
         bool loopback;
     };
-    for (const auto& c : {address_case{"127.0.0.1", true}, address_case{"127.255.3.4", true},
-                          address_case{"::1", true}, address_case{"[::1]", true},
-                          address_case{"0:0:0:0:0:0:0:1", true}, address_case{"::ffff:127.0.0.1", true},
-                          address_case{"127.attacker.example", false}, address_case{"127.0.0.1.nip.io", false},
-                          address_case{"localhost", false}, address_case{"128.0.0.1", false},
-                          address_case{"10.0.0.5", false}, address_case{"203.0.113.7", false},
-                          address_case{"::2", false}, address_case{"::ffff:10.0.0.1", false},
-                          address_case{"0.0.0.0", false}, address_case{"127.1", false}, address_case{"", false},
-                          address_case{"[127.0.0.1]", false}}) {
+    for (const auto& c :
+         {address_case{"127.0.0.1", true}, address_case{"127.255.3.4", true}, address_case{"::1", true},
+          address_case{"[::1]", true}, address_case{"0:0:0:0:0:0:0:1", true}, address_case{"::ffff:127.0.0.1", true},
+          address_case{"127.attacker.example", false}, address_case{"127.0.0.1.nip.io", false},
+          address_case{"localhost", false}, address_case{"128.0.0.1", false}, address_case{"10.0.0.5", false},
+          address_case{"203.0.113.7", false}, address_case{"::2", false}, address_case{"::ffff:10.0.0.1", false},
+          address_case{"0.0.0.0", false}, address_case{"127.1", false}, address_case{"", false},
+          address_case{"[127.0.0.1]", false}}) {
         EXPECT_EQ(is_loopback_address(c.address), c.loopback) << c.address;
     }
     EXPECT_FALSE(is_loopback_address(std::string_view("127.0.0.1\0.evil.example", 23)));

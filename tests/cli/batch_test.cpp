@@ -115,10 +115,10 @@ fake_reply service_reply(service_kind kind, const recorded_request& request) {
             return error_reply(404, "The model `gpt-4o-mini` does not exist or you do not have access to it.",
                                "invalid_request_error", "model_not_found");
         case service_kind::fails_aardvark:
-            if (word_in(request.body) == "aardvark") return error_reply(500, "The server had an error.", "server_error");
+            if (word_in(request.body) == "aardvark")
+                return error_reply(500, "The server had an error.", "server_error");
             return echo_reply(request);
-        default:
-            return echo_reply(request);
+        default: return echo_reply(request);
     }
 }
 
@@ -127,11 +127,11 @@ struct batch_case {
     service_kind service;
     std::vector<std::string> arguments;  // besides --config and --output-dir; "a.pdf" etc. made by the fixture
     int status;
-    std::size_t requests;                               // as the service saw them
-    std::vector<std::pair<std::string, std::string>> rows;  // paper name, result (a part of an error)
+    std::size_t requests;                                     // as the service saw them
+    std::vector<std::pair<std::string, std::string>> rows;    // paper name, result (a part of an error)
     std::vector<std::pair<std::string, std::string>> essays;  // file in out/, content ("" for none)
-    std::vector<std::string> err_lines;                 // lines that must be on standard error
-    std::string totals;                                 // the start of the last line
+    std::vector<std::string> err_lines;                       // lines that must be on standard error
+    std::string totals;                                       // the start of the last line
 };
 
 class BatchCases : public Batch, public ::testing::WithParamInterface<batch_case> {};
@@ -150,7 +150,8 @@ TEST_P(BatchCases, RunsEveryPaperAndEndsWithATable) {
     paper("bison.pdf", "bison");
     std::filesystem::create_directories(out());
     write_whole_file(out("bison.txt"), "earlier essay");
-    fake_service service([&c](const recorded_request& request, std::size_t) { return service_reply(c.service, request); });
+    fake_service service(
+        [&c](const recorded_request& request, std::size_t) { return service_reply(c.service, request); });
 
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments) {
@@ -194,8 +195,7 @@ const std::vector<batch_case> batch_cases = {
      4,
      {{"a", "ok"}, {"b", "is not a PDF"}, {"c", "ok"}},
      {{"a.txt", "essay aardvark"}, {"b.txt", ""}, {"c.txt", "essay cheetah"}},
-     {"a: Status: Extracting text from PDF...", "a: Status: Done!", "b: velloquin-cli: error: ",
-      "c: Status: Done!"},
+     {"a: Status: Extracting text from PDF...", "a: Status: Done!", "b: velloquin-cli: error: ", "c: Status: Done!"},
      "velloquin-cli: 3 papers: 2 ok, 1 failed; 4 requests, 40 prompt tokens, 20 completion tokens"},
     {"three_papers_one_broken_three_at_once",
      service_kind::echo,
@@ -309,7 +309,8 @@ TEST_F(Batch, ARateLimitDuringThreeJobsPausesEveryPaper) {
         if (index == 0) {
             limited_word = word_in(request.body);
             limited_at = std::chrono::steady_clock::now();
-            fake_reply limited = error_reply(429, "Rate limit reached for requests.", "requests", "rate_limit_exceeded");
+            fake_reply limited =
+                error_reply(429, "Rate limit reached for requests.", "requests", "rate_limit_exceeded");
             limited.headers.emplace_back("retry-after-ms", std::to_string(pause.count()));
             return limited;
         }
@@ -318,9 +319,10 @@ TEST_F(Batch, ARateLimitDuringThreeJobsPausesEveryPaper) {
         return reply;
     });
 
-    const cli_result r = run(service.base_url(), {"--jobs=3", folder.file("aardvark.pdf"), folder.file("bison.pdf"),
-                                                  folder.file("cheetah.pdf")},
-                             nullptr, /*real_sleep=*/true);
+    const cli_result r =
+        run(service.base_url(),
+            {"--jobs=3", folder.file("aardvark.pdf"), folder.file("bison.pdf"), folder.file("cheetah.pdf")}, nullptr,
+            /*real_sleep=*/true);
 
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(all_three_at_once);
@@ -333,8 +335,9 @@ TEST_F(Batch, ARateLimitDuringThreeJobsPausesEveryPaper) {
     for (const std::string& word : paper_words) {
         const bool limited = word == limited_word;
         EXPECT_EQ(read_whole_file(out(word + ".txt")), "essay " + word);
-        EXPECT_EQ(r.err.find(word + ": velloquin-cli: chunk 1 of 1: rate limited, retrying in 1 s") != std::string::npos,
-                  limited)
+        EXPECT_EQ(
+            r.err.find(word + ": velloquin-cli: chunk 1 of 1: rate limited, retrying in 1 s") != std::string::npos,
+            limited)
             << r.err;
         const auto row = row_of(r.err, word);
         ASSERT_TRUE(row) << r.err;
@@ -354,15 +357,15 @@ TEST_F(Batch, ACancelStopsThePapersAndKeepsWhatIsDone) {
         fake_reply reply = echo_reply(request);
         if (word_in(request.body) == "bison") {
             cancel.request(143);  // as SIGTERM does
-            reply.delay = 20s;  // cut short when the service stops
+            reply.delay = 20s;    // cut short when the service stops
         }
         return reply;
     });
 
     const auto started = std::chrono::steady_clock::now();
-    const cli_result r = run(service.base_url(),
-                             {folder.file("aardvark.pdf"), folder.file("bison.pdf"), folder.file("cheetah.pdf")},
-                             &cancel, /*real_sleep=*/true);
+    const cli_result r =
+        run(service.base_url(), {folder.file("aardvark.pdf"), folder.file("bison.pdf"), folder.file("cheetah.pdf")},
+            &cancel, /*real_sleep=*/true);
     const auto took = std::chrono::steady_clock::now() - started;
 
     EXPECT_EQ(r.status, 143) << r.err;
@@ -395,7 +398,8 @@ TEST_F(Batch, CommandLinesThatCannotWorkExitWithTwo) {
     const std::vector<usage_case> cases = {
         {{a, b}, "more than one PDF file given (" + b + ") without --output-dir" + see},
         {{folder.file("in")}, "\"" + folder.file("in") + "\" is a folder; its papers need --output-dir DIR" + see},
-        {{"--output-dir", out(), "--output", out("x.txt"), a}, "options --output and --output-dir do not go together" + see},
+        {{"--output-dir", out(), "--output", out("x.txt"), a},
+         "options --output and --output-dir do not go together" + see},
         {{"--skip-existing", a}, "option --skip-existing needs --output-dir" + see},
         {{"--output-dir", out(), "--jobs", "9", a, b}, "option --jobs needs a number from 1 to 8 (not 9)" + see},
         {{"--output-dir", out(), "-j", "0", a, b}, "option --jobs needs a number from 1 to 8 (not 0)" + see},
@@ -425,17 +429,19 @@ TEST(BatchTable, LinesUpTheFiguresAndEndsEachRowWithTheResult) {
     batch_outcome outcome;
     outcome.papers.resize(4);
     outcome.papers[0] = {paper_state::ok, "", false, {12, 52650, 13270, true}, std::chrono::duration<double>(61.34)};
-    outcome.papers[1] = {paper_state::failed, "chunk 1 of 3: HTTP 500: boom", false, {3, 0, 0, false},
+    outcome.papers[1] = {paper_state::failed,
+                         "chunk 1 of 3: HTTP 500: boom",
+                         false,
+                         {3, 0, 0, false},
                          std::chrono::duration<double>(2.04)};
     outcome.papers[2] = {paper_state::skipped, "", false, {}, {}};
-    EXPECT_EQ(batch_table(papers, outcome),
-              (std::vector<std::string>{
-                  "paper      requests  tokens  seconds  result",
-                  "a                12   65920     61.3  ok",
-                  "long name         3       -      2.0  chunk 1 of 3: HTTP 500: boom",
-                  "c                 0       -      0.0  skipped (essay exists)",
-                  "d                 0       -      0.0  not run",
-              }));
+    EXPECT_EQ(batch_table(papers, outcome), (std::vector<std::string>{
+                                                "paper      requests  tokens  seconds  result",
+                                                "a                12   65920     61.3  ok",
+                                                "long name         3       -      2.0  chunk 1 of 3: HTTP 500: boom",
+                                                "c                 0       -      0.0  skipped (essay exists)",
+                                                "d                 0       -      0.0  not run",
+                                            }));
     EXPECT_EQ(describe_papers(outcome), "4 papers: 1 ok, 1 skipped, 1 failed, 1 not run");
 }
 

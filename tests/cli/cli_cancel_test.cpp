@@ -212,11 +212,13 @@ public:
     void send(int signal_number) const { ::kill(pid_, signal_number); }
     // The wait status once the program has ended within `bound`.
     std::optional<int> wait_for_end(std::chrono::milliseconds bound) {
-        wait_until([this] {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-            return status_.has_value();
-        }, bound);
+        wait_until(
+            [this] {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+                return status_.has_value();
+            },
+            bound);
         return status_;
     }
 

@@ -29,9 +29,7 @@ struct cli_result {
     std::string out, err;
 };
 
-bool is_final(const recorded_request& request) {
-    return request.body.find("Take the following") != std::string::npos;
-}
+bool is_final(const recorded_request& request) { return request.body.find("Take the following") != std::string::npos; }
 
 class CliJournal : public ::testing::Test {
 protected:
@@ -148,13 +146,18 @@ TEST_F(CliJournal, HistoryFaultsAreOneErrorLine) {
         std::string error;
     };
     const std::vector<history_case> cases = {
-        {{"--history", "99"}, "", 1,
-         "velloquin-cli: error: the journal \"" + journal_path + "\" has no essay 99"},
-        {{"--history"}, "journal = off\n", 2,
+        {{"--history", "99"}, "", 1, "velloquin-cli: error: the journal \"" + journal_path + "\" has no essay 99"},
+        {{"--history"},
+         "journal = off\n",
+         2,
          "velloquin-cli: error: the journal is off (key journal in " + folder.file("config.ini") + ")"},
-        {{"--history", pdf}, "", 2,
+        {{"--history", pdf},
+         "",
+         2,
          "velloquin-cli: error: --history takes no PDF file (" + pdf + ") (see velloquin-cli --help)"},
-        {{"--history"}, "journal = " + pdf + "\n", 1,
+        {{"--history"},
+         "journal = " + pdf + "\n",
+         1,
          "velloquin-cli: error: journal \"" + pdf + "\": file is not a database"},
     };
     for (const auto& c : cases) {
@@ -184,7 +187,7 @@ TEST_F(CliJournal, AJournalThatCannotBeUsedIsOneWarningAndTheRunGoesOn) {
     EXPECT_EQ(r.out, "An essay of exactly seven words here.\n");
     const std::vector<std::string> lines = lines_of(r.err);
     EXPECT_THAT(lines, Contains("velloquin-cli: warning: journal \"" + folder.file("a-folder") +
-                                          "\": unable to open database file; going on without it"));
+                                "\": unable to open database file; going on without it"));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("warning:") != std::string::npos; }),
               1);

@@ -42,7 +42,8 @@ TEST(EssaySettings, TakesTheThreeKeys) {
     };
     const std::vector<key_case> cases = {
         {"[openai]\nessay_language = German\n", "German", essay_style::essay, ""},
-        {"[openai]\nEssay_Language = Portugu\xC3\xAAs do Brasil\n", "Portugu\xC3\xAAs do Brasil", essay_style::essay, ""},
+        {"[openai]\nEssay_Language = Portugu\xC3\xAAs do Brasil\n", "Portugu\xC3\xAAs do Brasil", essay_style::essay,
+         ""},
         {"[openai]\nessay_style = essay\n", "", essay_style::essay, ""},
         {"[openai]\nessay_style = sections\n", "", essay_style::sections, ""},
         {"[openai]\nessay_style = Key-Points\n", "", essay_style::key_points, ""},

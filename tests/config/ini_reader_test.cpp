@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velloquin {
 namespace {
@@ -19,14 +19,16 @@ struct ini_case {
 
 TEST(IniReader, ReadsSectionsAndKeys) {
     const std::vector<ini_case> cases = {
-        {"equals and colon", "[openai]\napi_key = abc\norganization: org-1\n",
+        {"equals and colon",
+         "[openai]\napi_key = abc\norganization: org-1\n",
          {{"openai", {{"api_key", "abc"}, {"organization", "org-1"}}}}},
-        {"key case folded, blanks dropped", "[openai]\n  API_KEY   =   sk-x y  \n",
+        {"key case folded, blanks dropped",
+         "[openai]\n  API_KEY   =   sk-x y  \n",
          {{"openai", {{"api_key", "sk-x y"}}}}},
         {"section case kept", "[OpenAI]\napi_key=1\n", {{"OpenAI", {{"api_key", "1"}}}}},
-        {"comments and blanks", "# top\n\n[openai]\n ; note\n\t# x\napi_key=k\n\n",
-         {{"openai", {{"api_key", "k"}}}}},
-        {"first delimiter wins", "[s]\nurl = http://h:1/v1\na:b=c\n",
+        {"comments and blanks", "# top\n\n[openai]\n ; note\n\t# x\napi_key=k\n\n", {{"openai", {{"api_key", "k"}}}}},
+        {"first delimiter wins",
+         "[s]\nurl = http://h:1/v1\na:b=c\n",
          {{"s", {{"url", "http://h:1/v1"}, {"a", "b=c"}}}}},
         {"empty value", "[openai]\napi_key =\n", {{"openai", {{"api_key", ""}}}}},
         {"CRLF and BOM", "\xEF\xBB\xBF[openai]\r\napi_key = k\r\n", {{"openai", {{"api_key", "k"}}}}},
@@ -48,11 +50,13 @@ struct ini_fault {
 TEST(IniReader, DescribesFaultsWithTheLine) {
     const std::vector<ini_fault> faults = {
         {"api_key = k\n[openai]\n", "config.ini, line 1: key 'api_key' comes before any [section] header"},
-        {"[openai]\n\nsk-secret-value\n", "config.ini, line 3: expected a [section] header, a 'key = value' line or a comment"},
+        {"[openai]\n\nsk-secret-value\n",
+         "config.ini, line 3: expected a [section] header, a 'key = value' line or a comment"},
         {"[openai\napi_key=k\n", "config.ini, line 1: section header has no closing ']'"},
         {"[]\n", "config.ini, line 1: section header has no name"},
         {"[openai]\n= v\n", "config.ini, line 2: a value without a key name"},
-        {"[openai]\napi_key=a\nAPI_KEY=b\n", "config.ini, line 3: key 'api_key' appears twice in section [openai] (first on line 2)"},
+        {"[openai]\napi_key=a\nAPI_KEY=b\n",
+         "config.ini, line 3: key 'api_key' appears twice in section [openai] (first on line 2)"},
         {"[a]\n[b]\n[a]\n", "config.ini, line 3: section [a] appears twice (first on line 1)"},
         {"[a] b\n", "config.ini, line 1: unexpected text after the section header"},
     };

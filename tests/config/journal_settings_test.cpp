@@ -21,15 +21,17 @@ TEST_P(JournalPlace, FollowsTheDataHomeOfThePlatform) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JournalPlace,
-    ::testing::Values(
-        place_case{"XdgDataHome", {"/data/me", "/home/me", false}, "/data/me/VelloQuin/journal.sqlite3"},
-        place_case{"NoXdgDataHome", {"", "/home/me", false}, "/home/me/.local/share/VelloQuin/journal.sqlite3"},
-        place_case{"RelativeXdgDataHomeIsIgnored", {"data", "/home/me", false},
-                   "/home/me/.local/share/VelloQuin/journal.sqlite3"},
-        place_case{"MacOs", {"/data/me", "/Users/me", true},
-                   "/Users/me/Library/Application Support/VelloQuin/journal.sqlite3"},
-        place_case{"NoHome", {"", "", false}, ""},
-        place_case{"NoHomeOnMacOs", {"/data/me", "", true}, ""}),
+    ::testing::Values(place_case{"XdgDataHome", {"/data/me", "/home/me", false}, "/data/me/VelloQuin/journal.sqlite3"},
+                      place_case{
+                          "NoXdgDataHome", {"", "/home/me", false}, "/home/me/.local/share/VelloQuin/journal.sqlite3"},
+                      place_case{"RelativeXdgDataHomeIsIgnored",
+                                 {"data", "/home/me", false},
+                                 "/home/me/.local/share/VelloQuin/journal.sqlite3"},
+                      place_case{"MacOs",
+                                 {"/data/me", "/Users/me", true},
+                                 "/Users/me/Library/Application Support/VelloQuin/journal.sqlite3"},
+                      place_case{"NoHome", {"", "", false}, ""},
+                      place_case{"NoHomeOnMacOs", {"/data/me", "", true}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct settings_case {

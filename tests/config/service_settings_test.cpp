@@ -48,9 +48,11 @@ TEST(ServiceSettings, NamesWhatIsMissingOrWrong) {
         {"[openai]\napi_key=k\nconcurrent_requests = 2x\n",
          "key concurrent_requests in section [openai] of /cfg/config.ini must be a whole number from 1 to 16"},
         {"[openai]\napi_key=k\nbase_url = ftp://h/v1\n",
-         "key base_url in section [openai] of /cfg/config.ini must start with https:// (or http:// for a server on this machine)"},
+         "key base_url in section [openai] of /cfg/config.ini must start with https:// (or http:// for a server on "
+         "this machine)"},
         {"[openai]\napi_key=k\nbase_url = http://10.0.0.5/v1\n",
-         "key base_url in section [openai] of /cfg/config.ini uses http:// for another machine, which would send the API key unencrypted; use https://"},
+         "key base_url in section [openai] of /cfg/config.ini uses http:// for another machine, which would send the "
+         "API key unencrypted; use https://"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -64,8 +66,9 @@ TEST(ServiceSettings, NamesWhatIsMissingOrWrong) {
 }
 
 TEST(ServiceSettings, PlainHttpIsAllowedToThisMachineOnly) {
-    for (const char* url : {"http://localhost:1/v1", "http://127.0.0.1/v1", "http://[::1]:8/v1", "https://proxy.example/v1",
-                            "http://127.42.0.9:8080/v1", "http://LocalHost/v1", "https://127.attacker.example/v1"}) {
+    for (const char* url :
+         {"http://localhost:1/v1", "http://127.0.0.1/v1", "http://[::1]:8/v1", "https://proxy.example/v1",
+          "http://127.42.0.9:8080/v1", "http://LocalHost/v1", "https://127.attacker.example/v1"}) {
         SCOPED_TRACE(url);
         const std::string text = std::string("[openai]\napi_key=k\nbase_url=") + url + "\n";
         EXPECT_EQ(settings_from(text.c_str()).base_url, url);
@@ -75,8 +78,9 @@ TEST(ServiceSettings, PlainHttpIsAllowedToThisMachineOnly) {
 // A host name is not an address: only a literal of this machine, or
 // "localhost", may take plain http.
 TEST(ServiceSettings, PlainHttpToANameThatLooksLocalIsRefused) {
-    for (const char* url : {"http://127.attacker.example:8080/v1", "http://127.0.0.1.nip.io/v1", "http://localhost.evil/v1",
-                            "http://[::2]/v1", "http://0.0.0.0/v1", "http://127.1/v1", "http://[::ffff:10.0.0.1]/v1"}) {
+    for (const char* url :
+         {"http://127.attacker.example:8080/v1", "http://127.0.0.1.nip.io/v1", "http://localhost.evil/v1",
+          "http://[::2]/v1", "http://0.0.0.0/v1", "http://127.1/v1", "http://[::ffff:10.0.0.1]/v1"}) {
         SCOPED_TRACE(url);
         const std::string text = std::string("[openai]\napi_key=k\nbase_url=") + url + "\n";
         try {
@@ -111,7 +115,8 @@ TEST_P(ServiceSettingsValue, IsRefusedNamingKeyAndLineNotValue) {
         FAIL() << "accepted";
     } catch (const config_error& e) {
         const std::string message = e.what();
-        EXPECT_NE(message.find("key " + c.key + " on line " + std::to_string(line) + " of /cfg/config.ini"), std::string::npos)
+        EXPECT_NE(message.find("key " + c.key + " on line " + std::to_string(line) + " of /cfg/config.ini"),
+                  std::string::npos)
             << message;
         EXPECT_NE(message.find(c.fault), std::string::npos) << message;
         EXPECT_EQ(message.find("evil"), std::string::npos) << message;
@@ -126,15 +131,27 @@ INSTANTIATE_TEST_SUITE_P(
         value_case{"NulCutsTheKeyShort", "api_key", std::string("sk-SECRET\0evil", 14), "holds a control character"},
         value_case{"VerticalTabInTheKey", "api_key", "sk-SECRET\vevil", "holds a control character"},
         value_case{"TabInTheKey", "api_key", "sk-SECRET\tevil", "holds a control character"},
-        value_case{"DeleteInTheKey", "api_key", "sk-SECRET\x7f" "evil", "holds a control character"},
+        value_case{"DeleteInTheKey", "api_key",
+                   "sk-SECRET\x7f"
+                   "evil",
+                   "holds a control character"},
         value_case{"SpaceInTheKey", "api_key", "sk-SECRET evil", "holds whitespace"},
-        value_case{"NoBreakSpaceInTheKey", "api_key", "sk-SECRET\xC2\xA0" "evil", "holds whitespace"},
-        value_case{"Latin1InTheKey", "api_key", "sk-SECRET\xE9" "evil", "holds bytes that are not UTF-8"},
+        value_case{"NoBreakSpaceInTheKey", "api_key",
+                   "sk-SECRET\xC2\xA0"
+                   "evil",
+                   "holds whitespace"},
+        value_case{"Latin1InTheKey", "api_key",
+                   "sk-SECRET\xE9"
+                   "evil",
+                   "holds bytes that are not UTF-8"},
         value_case{"HostHeaderInTheOrganization", "organization", "org-SECRET\rHost: evil.example",
                    "holds a control character"},
         value_case{"EscapeInTheOrganization", "organization", "org\x1b[2Jevil", "holds a control character"},
         value_case{"SpaceInBaseUrl", "base_url", "https://api.example/v1 evil", "holds whitespace"},
-        value_case{"FormFeedInBaseUrl", "base_url", "https://api.example/v1\x0c" "evil", "holds a control character"},
+        value_case{"FormFeedInBaseUrl", "base_url",
+                   "https://api.example/v1\x0c"
+                   "evil",
+                   "holds a control character"},
         value_case{"BrokenUtf8InChunkModel", "chunk_model", "gpt-\xC3(evil", "holds bytes that are not UTF-8"},
         value_case{"SpaceInFinalModel", "final_model", "gpt 4 evil", "holds whitespace"},
         value_case{"LongKey", "api_key", "sk-SECRET" + std::string(1016, 'x'), "is longer than 1024 characters"}),
@@ -142,10 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ServiceSettings, AKeyOfExactly1024CharactersAndUnicodeModelNamesAreFine) {
     const std::string key(1024, 'k');
-    const std::string text = "[openai]\napi_key = " + key + "\nchunk_model = mod\xC3\xA8le-fran\xC3\xA7" "ais\n";
+    const std::string text = "[openai]\napi_key = " + key +
+                             "\nchunk_model = mod\xC3\xA8le-fran\xC3\xA7"
+                             "ais\n";
     const service_settings s = read_service_settings(parse_ini_text(text, "c.ini"), "c.ini");
     EXPECT_EQ(s.api_key, key);
-    EXPECT_EQ(s.chunk_model, "mod\xC3\xA8le-fran\xC3\xA7" "ais");
+    EXPECT_EQ(s.chunk_model,
+              "mod\xC3\xA8le-fran\xC3\xA7"
+              "ais");
 }
 
 TEST(ServiceSettings, BaseUrlWithCredentialsQueryOrFragmentIsRefusedSayingWhy) {
@@ -165,7 +186,8 @@ TEST(ServiceSettings, BaseUrlWithCredentialsQueryOrFragmentIsRefusedSayingWhy) {
             ADD_FAILURE() << "accepted";
         } catch (const config_error& e) {
             const std::string message = e.what();
-            EXPECT_NE(message.find("key base_url in section [openai] of /cfg/config.ini"), std::string::npos) << message;
+            EXPECT_NE(message.find("key base_url in section [openai] of /cfg/config.ini"), std::string::npos)
+                << message;
             EXPECT_NE(message.find(c.why), std::string::npos) << message;
             EXPECT_EQ(message.find("hunter22"), std::string::npos) << message;
         }

@@ -15,14 +15,10 @@ TEST(StreamSetting, TrueOrFalseInAnyCaseAndOffWhenAbsent) {
         std::optional<bool> stream;  // nothing: a config_error
     };
     const std::vector<stream_case> cases = {
-        {"[openai]\napi_key = k\n", false},
-        {"[openai]\nstream =\n", false},
-        {"[openai]\nstream = true\n", true},
-        {"[openai]\nStream = TRUE\n", true},
-        {"[openai]\nstream = false\n", false},
-        {"[other]\nstream = true\n", false},
-        {"[openai]\nstream = yes\n", std::nullopt},
-        {"[openai]\nstream = 1\n", std::nullopt},
+        {"[openai]\napi_key = k\n", false},         {"[openai]\nstream =\n", false},
+        {"[openai]\nstream = true\n", true},        {"[openai]\nStream = TRUE\n", true},
+        {"[openai]\nstream = false\n", false},      {"[other]\nstream = true\n", false},
+        {"[openai]\nstream = yes\n", std::nullopt}, {"[openai]\nstream = 1\n", std::nullopt},
     };
     for (const stream_case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                                            fuzz_target{"pdf_text", fuzz_pdf_text_input},
                                            fuzz_target{"ini_reader", fuzz_ini_reader_input},
                                            fuzz_target{"chat_answer", fuzz_chat_answer_input}),
-                         [](const ::testing::TestParamInfo<fuzz_target>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<fuzz_target>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace velloquin

@@ -13,13 +13,13 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "support/chat_test_support.h"
-#include "support/fake_service.h"
 #include "journal/journal.h"
 #include "journal/journal_test_support.h"
 #include "journal/observed_run.h"
-#include "support/pdf_maker.h"
 #include "summarize/prompt_set.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
+#include "support/pdf_maker.h"
 #include "support/test_paths.h"
 
 namespace velloquin {
@@ -134,8 +134,8 @@ TEST_P(JournalRun, ARunRepeatedAfterTheFinalRequestFailedSendsOnlyTheFinalReques
                 ElementsAre("reused " + std::to_string(summaries) + " of " + std::to_string(summaries) + " summaries"));
     EXPECT_EQ(resumed.totals.requests, 1);
     EXPECT_EQ(resumed.totals.reused, static_cast<long>(summaries));
-    EXPECT_EQ(describe_totals(resumed.totals),
-              "1 request sent, " + std::to_string(summaries) + " answers reused, 10 prompt tokens, 5 completion tokens");
+    EXPECT_EQ(describe_totals(resumed.totals), "1 request sent, " + std::to_string(summaries) +
+                                                   " answers reused, 10 prompt tokens, 5 completion tokens");
 
     // The essay is the one a run without the journal writes, and it is kept.
     EXPECT_EQ(resumed.essay, run(nullptr).essay);

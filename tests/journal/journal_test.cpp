@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 
 #include "journal/journal_record.h"
 #include "journal/journal_schema.h"
@@ -185,7 +185,8 @@ TEST_P(JournalFromVersion, IsBroughtUpAndKeepsItsAnswers) {
     EXPECT_THAT(notices.lines(), SizeIs(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEarlierVersion, JournalFromVersion, ::testing::Range<std::int64_t>(1, journal_schema_version),
+INSTANTIATE_TEST_SUITE_P(EveryEarlierVersion, JournalFromVersion,
+                         ::testing::Range<std::int64_t>(1, journal_schema_version),
                          [](const auto& info) { return "Version" + std::to_string(info.param); });
 
 // Each way the journal can be unusable: one warning naming the file and the
@@ -257,10 +258,8 @@ const fault_case fault_cases[] = {
          return path;
      },
      "malformed"},
-    {"DiskFullMidRun",
-     [](const scratch_folder& f) { return f.file("full/journal.sqlite3"); },
-     "database or disk is full", false,
-     [](sqlite_database& database) { database.run("PRAGMA max_page_count = 12"); }},
+    {"DiskFullMidRun", [](const scratch_folder& f) { return f.file("full/journal.sqlite3"); },
+     "database or disk is full", false, [](sqlite_database& database) { database.run("PRAGMA max_page_count = 12"); }},
 };
 
 class JournalFault : public ::testing::TestWithParam<fault_case> {};

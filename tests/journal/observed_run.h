@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_service.h"
 #include "base/run_error.h"
+#include "support/fake_service.h"
 #include "support/run_to_file.h"
 
 namespace velloquin::testing {

@@ -12,15 +12,15 @@
 #include <functional>
 #include <ostream>
 
-#include "support/chat_test_support.h"
-#include "support/fake_service.h"
+#include "base/run_error.h"
 #include "journal/journal.h"
 #include "journal/journal_test_support.h"
 #include "journal/observed_run.h"
+#include "pdf/pdf_text_child.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
 #include "support/page_scans.h"
 #include "support/pdf_maker.h"
-#include "pdf/pdf_text_child.h"
-#include "base/run_error.h"
 #include "support/run_to_file.h"
 #include "support/test_paths.h"
 
@@ -129,10 +129,7 @@ TEST_F(PaperTextReuse, ARunRefusedBeforeReadingLeavesTheJournalAlone) {
         std::string paper, output, api_key = test_api_key;
     };
     const std::vector<refusal> refusals = {
-        {pdf, "", ""},
-        {folder.file("missing.pdf"), ""},
-        {folder.file("notes.pdf"), ""},
-        {pdf, folder.path().string()},
+        {pdf, "", ""}, {folder.file("missing.pdf"), ""}, {folder.file("notes.pdf"), ""}, {pdf, folder.path().string()},
         {pdf, pdf},
     };
     journal store(journal_path);
@@ -182,9 +179,7 @@ const reading_case reading_cases[] = {
     {"ReuseOff", [](run_options& options, const std::string&) { options.reuse_summaries = false; }, 2},
 };
 
-void PrintTo(const reading_case& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const reading_case& c, std::ostream* out) { *out << c.name; }
 
 class PaperTextReading : public PaperTextReuse, public ::testing::WithParamInterface<reading_case> {};
 
@@ -234,9 +229,7 @@ const text_fault text_faults[] = {
      "database or disk is full"},
 };
 
-void PrintTo(const text_fault& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const text_fault& c, std::ostream* out) { *out << c.name; }
 
 class PaperTextFault : public PaperTextReuse, public ::testing::WithParamInterface<text_fault> {};
 

@@ -19,13 +19,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/run_error.h"
 #include "pdf/ocr_languages.h"
-#include "support/page_scans.h"
-#include "support/pdf_maker.h"
 #include "pdf/pdf_text.h"
 #include "pdf/pdf_text_child.h"
 #include "pdf/pdf_text_in_process.h"
-#include "base/run_error.h"
+#include "support/page_scans.h"
+#include "support/pdf_maker.h"
 #include "support/test_paths.h"
 #include "text/text_preparation.h"
 
@@ -126,7 +126,8 @@ TEST_F(Ocr, AMixedPaperKeepsItsTextPagesAndGetsItsScannedPagesBack) {
     const std::string path = written({text_pages[0], text_pages[1], testing::scan_of_text(english), text_pages[2],
                                       testing::scan_of_text(second_page)});
     std::vector<std::string> alone;  // what each text page gives on its own
-    for (const std::string& page : text_pages) alone.push_back(read_pdf_text_from_bytes(testing::make_pdf({page}), "p").text);
+    for (const std::string& page : text_pages)
+        alone.push_back(read_pdf_text_from_bytes(testing::make_pdf({page}), "p").text);
 
     const pdf_text_result off = read_pdf_text(path, reader(false));
     EXPECT_EQ(off.text, alone[0] + " " + alone[1] + "  " + alone[2] + " ");
@@ -172,7 +173,8 @@ private:
 TEST_F(Ocr, ALanguageNotInstalledIsAnErrorNamingItsPackageBeforeAnyPageIsRead) {
     const std::filesystem::path data = folder_.path() / "tessdata";
     std::filesystem::create_directories(data);
-    std::filesystem::create_symlink(std::filesystem::path(tessdata_folder()) / "eng.traineddata", data / "eng.traineddata");
+    std::filesystem::create_symlink(std::filesystem::path(tessdata_folder()) / "eng.traineddata",
+                                    data / "eng.traineddata");
     const std::string damaged = folder_.file("damaged.pdf");
     testing::write_whole_file(damaged, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\n");
     const tessdata_prefix prefix(data.string());
@@ -300,7 +302,8 @@ TEST_P(ReaderProgress, GrowsTheDeadlineAndPassesTheReportsOn) {
         outcome = std::string("error: ") + error.what();
     }
     std::string expected = GetParam().outcome;
-    if (const std::size_t at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, "\"" + path + "\"");
+    if (const std::size_t at = expected.find("{}"); at != std::string::npos)
+        expected.replace(at, 2, "\"" + path + "\"");
     EXPECT_EQ(outcome, expected);
     EXPECT_EQ(reports, GetParam().reports);
     EXPECT_TRUE(has_no_child());
@@ -313,27 +316,40 @@ INSTANTIATE_TEST_SUITE_P(
     Readers, ReaderProgress,
     ::testing::Values(
         progress_case{"SlowOcrWithinTheGrownDeadline",
-                      progress_0_of_2 + "sleep 1; printf 'velloquin-pdf-text 1 ocr 1 2 0\\nvelloquin-pdf-text 1 ocr 2 2 0\\n'; " +
+                      progress_0_of_2 +
+                          "sleep 1; printf 'velloquin-pdf-text 1 ocr 1 2 0\\nvelloquin-pdf-text 1 ocr 2 2 0\\n'; " +
                           text_frame,
-                      1h, "hello", {{0, 2}, {1, 2}, {2, 2}}},
-        progress_case{"DeadlineGrowsOnlyToTheLongest", progress_0_of_2 + "exec sleep 60", 800ms,
+                      1h,
+                      "hello",
+                      {{0, 2}, {1, 2}, {2, 2}}},
+        progress_case{"DeadlineGrowsOnlyToTheLongest",
+                      progress_0_of_2 + "exec sleep 60",
+                      800ms,
                       "error: {} took longer than 800 ms to read; it may be damaged or built to exhaust PDF readers",
                       {{0, 2}}},
-        progress_case{"DeadlineNamedAsGrown", progress_0_of_2 + "exec sleep 60", 1h,
+        progress_case{"DeadlineNamedAsGrown",
+                      progress_0_of_2 + "exec sleep 60",
+                      1h,
                       "error: {} took longer than 2.5 s to read; it may be damaged or built to exhaust PDF readers",
                       {{0, 2}}},
         progress_case{"ReportsInPiecesAreTakenWhole",
                       "printf 'velloquin-pdf-text 1 oc'; sleep 0.1; printf 'r 0 2 0\\nvelloquin'; sleep 0.1; "
-                      "printf -- '-pdf-text 1 ocr 2 2 0\\n'; " + text_frame,
-                      1h, "hello", {{0, 2}, {2, 2}}},
+                      "printf -- '-pdf-text 1 ocr 2 2 0\\n'; " +
+                          text_frame,
+                      1h,
+                      "hello",
+                      {{0, 2}, {2, 2}}},
         progress_case{"TextThatLooksLikeAReportIsText",
-                      "printf 'velloquin-pdf-text 1 text 1 0 31\\nvelloquin-pdf-text 1 ocr 1 2 0\\n'", 1h,
-                      "velloquin-pdf-text 1 ocr 1 2 0\n", {}},
+                      "printf 'velloquin-pdf-text 1 text 1 0 31\\nvelloquin-pdf-text 1 ocr 1 2 0\\n'",
+                      1h,
+                      "velloquin-pdf-text 1 ocr 1 2 0\n",
+                      {}},
         progress_case{"GarbageBeforeTheFrame",
-                      "printf 'velloquin-pdf-text 1 ocr x 2 0\\n'; " + text_frame, 1h,
-                      "error: {} made the PDF reader fail (its answer was incomplete); it is probably damaged", {}},
-        progress_case{"ReaderGetsOneOpenMpThread",
-                      "[ \"$OMP_THREAD_LIMIT\" = 1 ] && " + text_frame, 1h, "hello", {}}),
+                      "printf 'velloquin-pdf-text 1 ocr x 2 0\\n'; " + text_frame,
+                      1h,
+                      "error: {} made the PDF reader fail (its answer was incomplete); it is probably damaged",
+                      {}},
+        progress_case{"ReaderGetsOneOpenMpThread", "[ \"$OMP_THREAD_LIMIT\" = 1 ] && " + text_frame, 1h, "hello", {}}),
     [](const ::testing::TestParamInfo<progress_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,18 +14,18 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/pdf_maker.h"
-#include "pdf/pdf_text.h"
-#include "pdf/pdf_text_in_process.h"
-#include "pdf/pdf_text_child.h"
 #include "base/run_error.h"
+#include "pdf/pdf_text.h"
+#include "pdf/pdf_text_child.h"
+#include "pdf/pdf_text_in_process.h"
+#include "support/pdf_maker.h"
 #include "support/test_paths.h"
 
 namespace velloquin {
@@ -118,15 +118,15 @@ std::string shared_inflation_bomb(int pages) {
     const std::string content = deflated("BT /F1 12 Tf 72 700 Td (hello world) Tj ET", std::size_t{100} << 20);
     std::string kids;
     for (int i = 0; i < pages; ++i) kids += std::to_string(5 + i) + " 0 R ";
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        "<< /Length " + std::to_string(content.size()) + " /Filter /FlateDecode >>\nstream\n" + content +
-            "\nendstream"};
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                        "<< /Length " + std::to_string(content.size()) +
+                                            " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream"};
     for (int i = 0; i < pages; ++i) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                          "/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>");
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+            "/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>");
     }
     return pdf_of(objects);
 }
@@ -170,14 +170,14 @@ TEST_P(SameOutcomeAsInProcess, ResultOrErrorIsIdentical) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SameOutcomeAsInProcess,
-    ::testing::Values(
-        same_outcome_case{"SamplePaper", fixture("sample-paper.pdf")},
-        same_outcome_case{"OwnerPasswordOnly", fixture("encrypted-owner-password.pdf")},
-        same_outcome_case{"NeedsPassword", fixture("encrypted-needs-password.pdf")},
-        same_outcome_case{"BlankPagesBetween", written(testing::make_pdf({"", "first words", "", "last words", " "}))},
-        same_outcome_case{"OnlyBlankPages", written(testing::make_pdf({"", ""}))},
-        same_outcome_case{"Damaged", written("%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\n")},
-        same_outcome_case{"NotAPdf", written("plain text\n")}),
+    ::testing::Values(same_outcome_case{"SamplePaper", fixture("sample-paper.pdf")},
+                      same_outcome_case{"OwnerPasswordOnly", fixture("encrypted-owner-password.pdf")},
+                      same_outcome_case{"NeedsPassword", fixture("encrypted-needs-password.pdf")},
+                      same_outcome_case{"BlankPagesBetween",
+                                        written(testing::make_pdf({"", "first words", "", "last words", " "}))},
+                      same_outcome_case{"OnlyBlankPages", written(testing::make_pdf({"", ""}))},
+                      same_outcome_case{"Damaged", written("%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\n")},
+                      same_outcome_case{"NotAPdf", written("plain text\n")}),
     [](const ::testing::TestParamInfo<same_outcome_case>& info) { return std::string(info.param.name); });
 
 TEST(PdfTextChild, DecompressionBombEndsInTheTimeoutErrorAndLeavesNothingBehind) {
@@ -262,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "{} took longer than 500 ms to read; it may be damaged or built to exhaust PDF readers"),
         shell_reader("ClosesItsOutputButStays", frame + "; exec >&-; exec sleep 60",
                      "{} took longer than 500 ms to read; it may be damaged or built to exhaust PDF readers"),
-        shell_reader("ReportsTheFilesError", "printf 'velloquin-pdf-text 1 error 11\\nbad, really'",
-                     "bad, really"),
-        reader_case{"Missing", {"/nonexistent/velloquin-pdf-text"},
+        shell_reader("ReportsTheFilesError", "printf 'velloquin-pdf-text 1 error 11\\nbad, really'", "bad, really"),
+        reader_case{"Missing",
+                    {"/nonexistent/velloquin-pdf-text"},
                     "cannot run the PDF reader \"/nonexistent/velloquin-pdf-text\" for {}: No such file or directory"}),
     [](const ::testing::TestParamInfo<reader_case>& info) { return std::string(info.param.name); });
 
@@ -306,7 +306,8 @@ TEST(PdfTextChild, ThreadsReadingAtOnceEachGetTheirOwnText) {
     std::vector<std::string> paths;
     for (int i = 0; i < 4; ++i) {
         paths.push_back(folder.file("paper" + std::to_string(i) + ".pdf"));
-        testing::write_pdf(paths.back(), std::vector<std::string>(i + 1, testing::numbered_words(50, "t" + std::to_string(i))));
+        testing::write_pdf(paths.back(),
+                           std::vector<std::string>(i + 1, testing::numbered_words(50, "t" + std::to_string(i))));
     }
     std::vector<std::string> mismatches(paths.size());
     std::vector<std::thread> threads;

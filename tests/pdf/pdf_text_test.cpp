@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/pdf_maker.h"
 #include "base/run_error.h"
+#include "support/pdf_maker.h"
 #include "support/test_paths.h"
 #include "text/text_preparation.h"
 
@@ -47,8 +47,8 @@ TEST(PdfText, GivesBackTheWordsOfALongWrappedPage) {
 TEST(PdfText, JoinsPagesInOrderWithOneSpace) {
     const std::vector<std::string> pages = {"first page ends here", "second page", "third\npage"};
     const auto result = read_pdf_text_from_bytes(testing::make_pdf(pages), "three.pdf");
-    EXPECT_EQ(result.text, single_page_text(pages[0]) + " " + single_page_text(pages[1]) + " " +
-                               single_page_text(pages[2]));
+    EXPECT_EQ(result.text,
+              single_page_text(pages[0]) + " " + single_page_text(pages[1]) + " " + single_page_text(pages[2]));
     EXPECT_EQ(result.page_count, 3);
     EXPECT_EQ(result.pages_without_text, 0);
 }
@@ -172,12 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
         bad_pdf_case{"HeaderOnly", file_with("%PDF-1.7\n"), "is damaged"},
         bad_pdf_case{"HeaderAndGarbage", file_with("%PDF-1.4\n" + random_bytes(8192)), "is damaged"},
         bad_pdf_case{"Truncated", file_with(truncated_pdf()), "is damaged"},
-        bad_pdf_case{"BrokenPageTree", file_with(pdf_with_broken_page_tree()), "has no pages (the file may be damaged)"},
+        bad_pdf_case{"BrokenPageTree", file_with(pdf_with_broken_page_tree()),
+                     "has no pages (the file may be damaged)"},
         bad_pdf_case{"OnlyBlankPages", file_with(testing::make_pdf({"", "", ""})),
                      "has no extractable text \xE2\x80\x94 it may be a scanned image"},
-        bad_pdf_case{"NoPages", file_with(testing::make_pdf({})), "has no extractable text \xE2\x80\x94 it has no pages"},
-        bad_pdf_case{"NeedsPassword",
-                     [](const auto&) { return fixtures + "/encrypted-needs-password.pdf"; },
+        bad_pdf_case{"NoPages", file_with(testing::make_pdf({})),
+                     "has no extractable text \xE2\x80\x94 it has no pages"},
+        bad_pdf_case{"NeedsPassword", [](const auto&) { return fixtures + "/encrypted-needs-password.pdf"; },
                      "is encrypted and needs a password"}),
     [](const ::testing::TestParamInfo<bad_pdf_case>& info) { return std::string(info.param.name); });
 

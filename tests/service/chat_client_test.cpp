@@ -13,12 +13,12 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 #include <utility>
+#include <vector>
 
+#include "base/run_error.h"
 #include "support/chat_test_support.h"
 #include "support/fake_service.h"
-#include "base/run_error.h"
 
 namespace velloquin::testing {
 namespace {
@@ -56,20 +56,21 @@ const std::string html_502 =
 const fake_reply max_tokens_refused = error_reply(
     400, "Unsupported parameter: 'max_tokens' is not supported with this model. Use 'max_completion_tokens' instead.",
     "invalid_request_error", "unsupported_parameter", "max_tokens");
-const fake_reply stream_options_refused = error_reply(
-    400, "Unrecognized request argument supplied: stream_options", "invalid_request_error");
-const fake_reply stream_refused = error_reply(
-    400, "Unsupported value: 'stream' does not support true with this model. Supported values are: false.",
-    "invalid_request_error", "unsupported_value", "stream");
+const fake_reply stream_options_refused =
+    error_reply(400, "Unrecognized request argument supplied: stream_options", "invalid_request_error");
+const fake_reply stream_refused =
+    error_reply(400, "Unsupported value: 'stream' does not support true with this model. Supported values are: false.",
+                "invalid_request_error", "unsupported_value", "stream");
 const fake_reply temperature_refused = error_reply(
-    400, "Unsupported value: 'temperature' does not support 0.7 with this model. Only the default (1) value is supported.",
+    400,
+    "Unsupported value: 'temperature' does not support 0.7 with this model. Only the default (1) value is supported.",
     "invalid_request_error", "unsupported_value", "temperature");
 
 // Requests other than a look at the model list (which follows a missing model).
 std::size_t chat_requests(const fake_service& service) {
     const auto requests = service.requests();
-    return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(),
-                                                  [](const recorded_request& r) { return !asks_for_models(r); }));
+    return static_cast<std::size_t>(
+        std::count_if(requests.begin(), requests.end(), [](const recorded_request& r) { return !asks_for_models(r); }));
 }
 
 // One behaviour of the service and what the client must make of it.
@@ -77,7 +78,7 @@ struct behaviour {
     std::string name;
     std::vector<fake_reply> replies;  // reply i answers attempt i; the last one repeats
     std::size_t attempts;
-    std::vector<long> waits_ms;       // with the random factor fixed at 1
+    std::vector<long> waits_ms;  // with the random factor fixed at 1
     std::optional<std::string> answer;
     std::vector<std::string> error_parts;  // when no answer: all of these in the message
     transfer_limits limits = recorder::small_limits();
@@ -89,9 +90,8 @@ class service_behaviour : public ::testing::TestWithParam<behaviour> {};
 
 TEST_P(service_behaviour, ends_in_the_expected_attempts_waits_and_result) {
     const behaviour& b = GetParam();
-    fake_service service([&b](const recorded_request&, std::size_t index) {
-        return b.replies[std::min(index, b.replies.size() - 1)];
-    });
+    fake_service service(
+        [&b](const recorded_request&, std::size_t index) { return b.replies[std::min(index, b.replies.size() - 1)]; });
     recorder record;
     chat_client client(settings_for(service.base_url()), record.hooks(b.limits));
 
@@ -131,88 +131,155 @@ INSTANTIATE_TEST_SUITE_P(
                   {with_header(error_reply(429, "Rate limit reached for requests", "requests", "rate_limit_exceeded"),
                                "Retry-After", "1"),
                    ok},
-                  2, {1000}, "the summary", {}},
-        behaviour{"retry_after_ms_wins", {with_header(with_header(error_reply(429, "slow down", "requests"),
-                                                                  "retry-after-ms", "250"), "Retry-After", "7"), ok},
-                  2, {250}, "the summary", {}},
+                  2,
+                  {1000},
+                  "the summary",
+                  {}},
+        behaviour{"retry_after_ms_wins",
+                  {with_header(with_header(error_reply(429, "slow down", "requests"), "retry-after-ms", "250"),
+                               "Retry-After", "7"),
+                   ok},
+                  2,
+                  {250},
+                  "the summary",
+                  {}},
         behaviour{"retry_after_above_a_minute_is_ignored",
                   {with_header(error_reply(429, "slow down", "requests"), "Retry-After", "120"), ok},
-                  2, {500}, "the summary", {}},
+                  2,
+                  {500},
+                  "the summary",
+                  {}},
         behaviour{"server_errors_then_success", {overloaded, overloaded, ok}, 3, {500, 1000}, "the summary", {}},
         behaviour{"server_errors_three_times",
                   {overloaded},
-                  3, {500, 1000}, std::nullopt,
+                  3,
+                  {500, 1000},
+                  std::nullopt,
                   {"HTTP 503", "The engine is currently overloaded.", "3 attempts"}},
         behaviour{"rate_limited_three_times",
                   {error_reply(429, "Rate limit reached", "requests", "rate_limit_exceeded")},
-                  3, {500, 1000}, std::nullopt,
+                  3,
+                  {500, 1000},
+                  std::nullopt,
                   {"HTTP 429", "rate limited", "Rate limit reached", "rate_limit_exceeded", "3 attempts"}},
         behaviour{"timeout_and_conflict_statuses_are_retried",
                   {error_reply(408, "timeout", "server_error"), error_reply(409, "conflict", "server_error"), ok},
-                  3, {500, 1000}, "the summary", {}},
+                  3,
+                  {500, 1000},
+                  "the summary",
+                  {}},
         behaviour{"bad_request_is_not_retried",
-                  {error_reply(400, "'messages' must contain the word 'json'", "invalid_request_error",
-                               "invalid_value", "messages")},
-                  1, {}, std::nullopt, {"HTTP 400", "'messages' must contain the word 'json'", "invalid_value"}},
-        behaviour{"stream_refused_for_a_request_that_does_not_stream", {stream_refused}, 1, {}, std::nullopt,
+                  {error_reply(400, "'messages' must contain the word 'json'", "invalid_request_error", "invalid_value",
+                               "messages")},
+                  1,
+                  {},
+                  std::nullopt,
+                  {"HTTP 400", "'messages' must contain the word 'json'", "invalid_value"}},
+        behaviour{"stream_refused_for_a_request_that_does_not_stream",
+                  {stream_refused},
+                  1,
+                  {},
+                  std::nullopt,
                   {"HTTP 400", "'stream' does not support true"}},
         behaviour{"rejected_key_says_where_config_is",
                   {error_reply(401, "Incorrect API key provided: sk-test-***1bC3dE.", "invalid_request_error",
                                "invalid_api_key")},
-                  1, {}, std::nullopt,
+                  1,
+                  {},
+                  std::nullopt,
                   {"HTTP 401", "rejected the API key", "Incorrect API key provided", test_config_path}},
         behaviour{"unknown_model_names_it_and_the_keys",
                   {error_reply(404, "The model `gpt-3.5-turbo` does not exist or you do not have access to it.",
                                "invalid_request_error", "model_not_found")},
-                  1, {}, std::nullopt,
-                  {"HTTP 404", "\"gpt-3.5-turbo\"", "chunk_model", "final_model", test_config_path,
-                   "model_not_found"}},
+                  1,
+                  {},
+                  std::nullopt,
+                  {"HTTP 404", "\"gpt-3.5-turbo\"", "chunk_model", "final_model", test_config_path, "model_not_found"}},
         behaviour{"out_of_quota_is_not_retried",
                   {error_reply(429, "You exceeded your current quota, please check your plan and billing details.",
                                "insufficient_quota", "insufficient_quota")},
-                  1, {}, std::nullopt, {"HTTP 429", "out of quota", "You exceeded your current quota"}},
+                  1,
+                  {},
+                  std::nullopt,
+                  {"HTTP 429", "out of quota", "You exceeded your current quota"}},
         behaviour{"should_retry_false_stops_a_server_error",
                   {with_header(error_reply(500, "internal", "server_error"), "x-should-retry", "false"), ok},
-                  1, {}, std::nullopt, {"HTTP 500", "internal"}},
+                  1,
+                  {},
+                  std::nullopt,
+                  {"HTTP 500", "internal"}},
         behaviour{"should_retry_true_retries_a_client_error",
                   {with_header(error_reply(400, "try again", "invalid_request_error"), "x-should-retry", "true"), ok},
-                  2, {500}, "the summary", {}},
+                  2,
+                  {500},
+                  "the summary",
+                  {}},
         behaviour{"dropped_connection_then_success", {dropped(ok), ok}, 2, {500}, "the summary", {}},
         behaviour{"dropped_connection_three_times",
                   {dropped(ok)},
-                  3, {500, 1000}, std::nullopt, {"127.0.0.1", "closed", "3 attempts"}},
+                  3,
+                  {500, 1000},
+                  std::nullopt,
+                  {"127.0.0.1", "closed", "3 attempts"}},
         behaviour{"stall_past_the_bound_then_success",
                   {with_delay(ok, milliseconds(5000)), ok},
-                  2, {500}, "the summary", {},
+                  2,
+                  {500},
+                  "the summary",
+                  {},
                   {milliseconds(2000), milliseconds(300), milliseconds(10000)}},
         behaviour{"stalls_three_times",
                   {with_delay(ok, milliseconds(5000))},
-                  3, {500, 1000}, std::nullopt, {"127.0.0.1 sent nothing for 300 ms", "3 attempts"},
+                  3,
+                  {500, 1000},
+                  std::nullopt,
+                  {"127.0.0.1 sent nothing for 300 ms", "3 attempts"},
                   {milliseconds(2000), milliseconds(300), milliseconds(10000)}},
         behaviour{"no_answer_within_the_total_bound",
                   {with_delay(ok, milliseconds(5000))},
-                  3, {500, 1000}, std::nullopt, {"127.0.0.1", "within 300 ms", "3 attempts"},
+                  3,
+                  {500, 1000},
+                  std::nullopt,
+                  {"127.0.0.1", "within 300 ms", "3 attempts"},
                   {milliseconds(2000), milliseconds(5000), milliseconds(300)}},
         behaviour{"html_error_page",
                   {raw(502, html_502, "text/html")},
-                  3, {500, 1000}, std::nullopt, {"HTTP 502", "502 Bad Gateway"}},
+                  3,
+                  {500, 1000},
+                  std::nullopt,
+                  {"HTTP 502", "502 Bad Gateway"}},
         behaviour{"html_page_with_success_status",
                   {raw(200, html_502, "text/html")},
-                  1, {}, std::nullopt, {"HTTP 200", "not JSON", "<html>"}},
+                  1,
+                  {},
+                  std::nullopt,
+                  {"HTTP 200", "not JSON", "<html>"}},
         behaviour{"empty_choices",
                   {raw(200, R"({"id":"x","object":"chat.completion","created":1,"model":"m","choices":[]})")},
-                  1, {}, std::nullopt, {"HTTP 200", "choices is empty"}},
+                  1,
+                  {},
+                  std::nullopt,
+                  {"HTTP 200", "choices is empty"}},
         behaviour{"content_null",
                   {raw(200, R"({"choices":[{"index":0,"message":{"role":"assistant","content":null,)"
                             R"("refusal":null},"finish_reason":"content_filter","logprobs":null}]})")},
-                  1, {}, std::nullopt, {"HTTP 200", "no text content", "content_filter"}},
+                  1,
+                  {},
+                  std::nullopt,
+                  {"HTTP 200", "no text content", "content_filter"}},
         behaviour{"content_not_a_string",
                   {raw(200, R"({"choices":[{"message":{"content":42}}]})")},
-                  1, {}, std::nullopt, {"HTTP 200", "no text content"}},
+                  1,
+                  {},
+                  std::nullopt,
+                  {"HTTP 200", "no text content"}},
         behaviour{"empty_body_with_success_status", {raw(200, "")}, 1, {}, std::nullopt, {"HTTP 200", "empty"}},
         behaviour{"wrong_endpoint",
                   {raw(404, "404 page not found", "text/plain")},
-                  1, {}, std::nullopt, {"HTTP 404", "404 page not found", "/v1/chat/completions", "base_url"}}),
+                  1,
+                  {},
+                  std::nullopt,
+                  {"HTTP 404", "404 page not found", "/v1/chat/completions", "base_url"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(service_behaviour, waits_shrink_with_the_random_factor) {
@@ -271,9 +338,8 @@ class parameter_adaptation : public ::testing::TestWithParam<adaptation_case> {}
 
 TEST_P(parameter_adaptation, resends_once_and_keeps_the_form) {
     const adaptation_case& c = GetParam();
-    fake_service service([&c](const recorded_request&, std::size_t index) {
-        return index < c.replies.size() ? c.replies[index] : ok;
-    });
+    fake_service service(
+        [&c](const recorded_request&, std::size_t index) { return index < c.replies.size() ? c.replies[index] : ok; });
     recorder record;
     chat_client client(settings_for(service.base_url()), record.hooks());
     chat_request request = small_request("gpt-5-mini");
@@ -299,22 +365,41 @@ TEST_P(parameter_adaptation, resends_once_and_keeps_the_form) {
     EXPECT_NE(notices.front().find(c.notice_part), std::string::npos) << notices.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    forms, parameter_adaptation,
-    ::testing::Values(
-        adaptation_case{"max_tokens_becomes_max_completion_tokens", {max_tokens_refused},
-                        {"max_completion_tokens", "temperature", "n"}, {"max_tokens"}, "max_completion_tokens"},
-        adaptation_case{"temperature_is_dropped", {temperature_refused}, {"max_tokens"}, {"temperature"},
-                        "temperature"},
-        adaptation_case{"both_one_after_the_other", {max_tokens_refused, temperature_refused},
-                        {"max_completion_tokens"}, {"max_tokens", "temperature"}, "max_completion_tokens"},
-        adaptation_case{"stream_options_are_dropped", {stream_options_refused}, {"stream", "max_tokens"},
-                        {"stream_options"}, "stream_options", true},
-        adaptation_case{"stream_is_dropped", {stream_refused}, {"max_tokens", "temperature"},
-                        {"stream", "stream_options"}, "without streaming", true},
-        adaptation_case{"stream_options_then_stream", {stream_options_refused, stream_refused}, {"max_tokens"},
-                        {"stream", "stream_options"}, "stream_options", true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(forms, parameter_adaptation,
+                         ::testing::Values(adaptation_case{"max_tokens_becomes_max_completion_tokens",
+                                                           {max_tokens_refused},
+                                                           {"max_completion_tokens", "temperature", "n"},
+                                                           {"max_tokens"},
+                                                           "max_completion_tokens"},
+                                           adaptation_case{"temperature_is_dropped",
+                                                           {temperature_refused},
+                                                           {"max_tokens"},
+                                                           {"temperature"},
+                                                           "temperature"},
+                                           adaptation_case{"both_one_after_the_other",
+                                                           {max_tokens_refused, temperature_refused},
+                                                           {"max_completion_tokens"},
+                                                           {"max_tokens", "temperature"},
+                                                           "max_completion_tokens"},
+                                           adaptation_case{"stream_options_are_dropped",
+                                                           {stream_options_refused},
+                                                           {"stream", "max_tokens"},
+                                                           {"stream_options"},
+                                                           "stream_options",
+                                                           true},
+                                           adaptation_case{"stream_is_dropped",
+                                                           {stream_refused},
+                                                           {"max_tokens", "temperature"},
+                                                           {"stream", "stream_options"},
+                                                           "without streaming",
+                                                           true},
+                                           adaptation_case{"stream_options_then_stream",
+                                                           {stream_options_refused, stream_refused},
+                                                           {"max_tokens"},
+                                                           {"stream", "stream_options"},
+                                                           "stream_options",
+                                                           true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(parameter_adaptation, a_second_refusal_of_the_same_field_is_an_error) {
     fake_service service([](const recorded_request&, std::size_t) { return max_tokens_refused; });
@@ -434,8 +519,8 @@ TEST(concurrency, a_rate_limit_pauses_every_request_of_the_client) {
     shared = &client;
     EXPECT_EQ(client.complete(small_request(), "chunk 1 of 2", {}), "fine");
     ASSERT_EQ(waits.size(), 2u);
-    EXPECT_EQ(waits[0], 800);                      // the rate-limited request's own wait
-    EXPECT_GT(waits[1], 700);                      // the other request waits for the same pause
+    EXPECT_EQ(waits[0], 800);  // the rate-limited request's own wait
+    EXPECT_GT(waits[1], 700);  // the other request waits for the same pause
     EXPECT_LE(waits[1], 800);
     EXPECT_EQ(service.request_count(), 3u);
 }

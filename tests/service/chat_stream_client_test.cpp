@@ -12,17 +12,18 @@
 #include <thread>
 #include <vector>
 
+#include "base/run_error.h"
 #include "support/chat_test_support.h"
 #include "support/fake_service.h"
 #include "support/fake_stream.h"
-#include "base/run_error.h"
 
 namespace velloquin::testing {
 namespace {
 
 using std::chrono::milliseconds;
 
-const std::vector<std::string> words = {"The ", "paper ", "na\xC3\xAFve ", "\xF0\x9F\x93\x84 ", "studies cats.\n\nIt ends."};
+const std::vector<std::string> words = {"The ", "paper ", "na\xC3\xAFve ", "\xF0\x9F\x93\x84 ",
+                                        "studies cats.\n\nIt ends."};
 const std::string essay = "The paper na\xC3\xAFve \xF0\x9F\x93\x84 studies cats.\n\nIt ends.";
 const std::string events = answer_events(words, 812, 96);
 // The first two words, then the stream ends without "data: [DONE]".
@@ -56,7 +57,11 @@ bool is_whole_utf8(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         if (length == 0 || i + length > text.size()) return false;
         for (std::size_t k = 1; k < length; ++k) {
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -84,7 +89,7 @@ struct stream_behaviour {
     std::vector<fake_reply> replies;  // reply i answers attempt i; the last one repeats
     std::size_t attempts;
     std::vector<std::string> retry_reasons;
-    std::string shown;                // the pieces, "|" at each restart
+    std::string shown;  // the pieces, "|" at each restart
     std::optional<std::string> answer;
     std::vector<std::string> error_parts = {};
     transfer_limits limits = recorder::small_limits();
@@ -96,9 +101,8 @@ class streamed_answers : public ::testing::TestWithParam<stream_behaviour> {};
 
 TEST_P(streamed_answers, show_pieces_and_end_in_the_expected_answer) {
     const stream_behaviour& b = GetParam();
-    fake_service service([&b](const recorded_request&, std::size_t index) {
-        return b.replies[std::min(index, b.replies.size() - 1)];
-    });
+    fake_service service(
+        [&b](const recorded_request&, std::size_t index) { return b.replies[std::min(index, b.replies.size() - 1)]; });
     recorder record;
     chat_client client(settings_for(service.base_url()), record.hooks(b.limits));
     transcript shown;
@@ -134,30 +138,56 @@ INSTANTIATE_TEST_SUITE_P(
     table, streamed_answers,
     ::testing::Values(
         stream_behaviour{"all_at_once", {streamed_reply(events)}, 1, {}, essay, essay},
-        stream_behaviour{"one_byte_at_a_time_cutting_events_and_characters", {streamed_reply(events, {1})}, 1, {},
-                         essay, essay},
+        stream_behaviour{
+            "one_byte_at_a_time_cutting_events_and_characters", {streamed_reply(events, {1})}, 1, {}, essay, essay},
         stream_behaviour{"pieces_of_several_sizes_with_pauses",
-                         {streamed_reply(events, {7, 13, 5, 64}, milliseconds(1))}, 1, {}, essay, essay},
+                         {streamed_reply(events, {7, 13, 5, 64}, milliseconds(1))},
+                         1,
+                         {},
+                         essay,
+                         essay},
         stream_behaviour{"crlf_lines_and_keep_alive_comments",
                          {streamed_reply(": keep-alive\r\n\r\n" + content_event("The ") + ": ping\r\n\r\n" +
                                              content_event("end.") + "data: [DONE]\r\n\r\n",
                                          {10})},
-                         1, {}, "The end.", "The end."},
+                         1,
+                         {},
+                         "The end.",
+                         "The end."},
         stream_behaviour{"event_stream_sent_as_plain_text",
-                         {with_content_type(streamed_reply(events, {100}), "text/plain")}, 1, {}, essay, essay},
+                         {with_content_type(streamed_reply(events, {100}), "text/plain")},
+                         1,
+                         {},
+                         essay,
+                         essay},
         stream_behaviour{"service_ignores_stream_and_answers_whole", {completion_reply(essay)}, 1, {}, essay, essay},
-        stream_behaviour{"error_inside_the_stream",
-                         {streamed_reply(content_event("The ") + error_event, {20})}, 1, {}, "The ", std::nullopt,
-                         {"the service ended its answer with an error",
-                          "The server had an error while processing your request."}},
+        stream_behaviour{
+            "error_inside_the_stream",
+            {streamed_reply(content_event("The ") + error_event, {20})},
+            1,
+            {},
+            "The ",
+            std::nullopt,
+            {"the service ended its answer with an error", "The server had an error while processing your request."}},
         stream_behaviour{"event_that_is_not_json",
-                         {streamed_reply(content_event("The ") + "data: <html><title>Bad Gateway</title>\n\n")}, 1, {},
-                         "The ", std::nullopt, {"HTTP 200 but the answer stream holds an event", "<html>"}},
-        stream_behaviour{"ended_before_done_then_whole", {streamed_reply(unfinished, {30}), streamed_reply(events)}, 2,
-                         {"connection lost"}, "The paper |" + essay, essay},
+                         {streamed_reply(content_event("The ") + "data: <html><title>Bad Gateway</title>\n\n")},
+                         1,
+                         {},
+                         "The ",
+                         std::nullopt,
+                         {"HTTP 200 but the answer stream holds an event", "<html>"}},
+        stream_behaviour{"ended_before_done_then_whole",
+                         {streamed_reply(unfinished, {30}), streamed_reply(events)},
+                         2,
+                         {"connection lost"},
+                         "The paper |" + essay,
+                         essay},
         stream_behaviour{"connection_closed_inside_an_event_then_whole",
                          {cut_short(streamed_reply(cut_in_a_character, {50})), streamed_reply(events)},
-                         2, {"connection lost"}, "The paper |" + essay, essay},
+                         2,
+                         {"connection lost"},
+                         "The paper |" + essay,
+                         essay},
         stream_behaviour{"stall_inside_the_stream_then_whole",
                          {[] {
                               fake_reply reply = streamed_reply(unfinished);
@@ -165,24 +195,42 @@ INSTANTIATE_TEST_SUITE_P(
                               return reply;
                           }(),
                           streamed_reply(events)},
-                         2, {"connection lost"}, "The paper |" + essay, essay,
-                         {}, {milliseconds(2000), milliseconds(300), milliseconds(10000)}},
+                         2,
+                         {"connection lost"},
+                         "The paper |" + essay,
+                         essay,
+                         {},
+                         {milliseconds(2000), milliseconds(300), milliseconds(10000)}},
         stream_behaviour{"stall_after_done_still_completes",
                          {[] {
-                              fake_reply reply = streamed_reply(events);
-                              reply.stream.push_back({content_event("late"), milliseconds(5000)});
-                              return reply;
-                          }()},
-                         1, {}, essay, essay},
-        stream_behaviour{"cut_three_times", {streamed_reply(unfinished)}, 3, {"connection lost", "connection lost"},
-                         "The paper |The paper |The paper ", std::nullopt,
+                             fake_reply reply = streamed_reply(events);
+                             reply.stream.push_back({content_event("late"), milliseconds(5000)});
+                             return reply;
+                         }()},
+                         1,
+                         {},
+                         essay,
+                         essay},
+        stream_behaviour{"cut_three_times",
+                         {streamed_reply(unfinished)},
+                         3,
+                         {"connection lost", "connection lost"},
+                         "The paper |The paper |The paper ",
+                         std::nullopt,
                          {"the answer from 127.0.0.1 ended before it was complete", "3 attempts"}},
         stream_behaviour{"cut_before_any_text_restarts_nothing",
-                         {cut_short(streamed_reply(events.substr(0, 20))), streamed_reply(events)}, 2,
-                         {"connection lost"}, essay, essay},
-        stream_behaviour{"server_error_before_the_stream_is_retried_as_today",
-                         {error_reply(503, "The engine is currently overloaded.", "server_error"), streamed_reply(events)},
-                         2, {"HTTP 503"}, essay, essay}),
+                         {cut_short(streamed_reply(events.substr(0, 20))), streamed_reply(events)},
+                         2,
+                         {"connection lost"},
+                         essay,
+                         essay},
+        stream_behaviour{
+            "server_error_before_the_stream_is_retried_as_today",
+            {error_reply(503, "The engine is currently overloaded.", "server_error"), streamed_reply(events)},
+            2,
+            {"HTTP 503"},
+            essay,
+            essay}),
     [](const auto& info) { return info.param.name; });
 
 TEST(streamed_request, adds_stream_fields_after_the_usual_ones) {
@@ -218,7 +266,8 @@ TEST(streamed_request, cancel_ends_a_stream_that_is_still_arriving) {
     });
     std::atomic<bool> cancelled{false};
     recorder record;
-    chat_client client(settings_for(service.base_url()), record.hooks({milliseconds(2000), milliseconds(60000), milliseconds(60000)}));
+    chat_client client(settings_for(service.base_url()),
+                       record.hooks({milliseconds(2000), milliseconds(60000), milliseconds(60000)}));
     // The cancel comes while the connection is idle, waiting for more.
     std::chrono::steady_clock::time_point cancelled_at;
     std::thread canceller;

@@ -18,9 +18,11 @@ std::string delta(const std::string& content_json) {
     return event(R"({"object":"chat.completion.chunk","choices":[{"index":0,"delta":{"content":)" + content_json +
                  R"(},"finish_reason":null}],"usage":null})");
 }
-const std::string role = event(R"({"choices":[{"index":0,"delta":{"role":"assistant","content":""},"finish_reason":null}]})");
+const std::string role =
+    event(R"({"choices":[{"index":0,"delta":{"role":"assistant","content":""},"finish_reason":null}]})");
 const std::string stop = event(R"({"choices":[{"index":0,"delta":{},"finish_reason":"stop"}],"usage":null})");
-const std::string usage = event(R"({"choices":[],"usage":{"prompt_tokens":812,"completion_tokens":96,"total_tokens":908}})");
+const std::string usage =
+    event(R"({"choices":[],"usage":{"prompt_tokens":812,"completion_tokens":96,"total_tokens":908}})");
 const std::string done = "data: [DONE]\n\n";
 
 struct stream_case {
@@ -28,9 +30,9 @@ struct stream_case {
     std::string stream;
     std::vector<std::string> pieces;
     bool done = true;
-    std::optional<std::string> content;   // nothing: answer() throws
-    long prompt_tokens = -1;              // -1: no usage
-    std::string service_error = {};       // the event data that carried it
+    std::optional<std::string> content;  // nothing: answer() throws
+    long prompt_tokens = -1;             // -1: no usage
+    std::string service_error = {};      // the event data that carried it
     std::string problem_part = {};
 };
 
@@ -72,25 +74,55 @@ TEST_P(chat_stream_reading, hands_out_pieces_and_keeps_the_answer) {
 INSTANTIATE_TEST_SUITE_P(
     table, chat_stream_reading,
     ::testing::Values(
-        stream_case{"service_shape_with_usage", role + delta(R"("The paper")") + delta(R"(" studies cats.")") + stop + usage + done,
-                    {"The paper", " studies cats."}, true, "The paper studies cats.", 812},
+        stream_case{"service_shape_with_usage",
+                    role + delta(R"("The paper")") + delta(R"(" studies cats.")") + stop + usage + done,
+                    {"The paper", " studies cats."},
+                    true,
+                    "The paper studies cats.",
+                    812},
         stream_case{"without_usage", role + delta(R"("Hello")") + stop + done, {"Hello"}, true, "Hello"},
-        stream_case{"escaped_and_multi_byte_text", delta(R"("na\u00efve \u2014 \ud83d\udcc4\n\n")") + delta("\"caf\xC3\xA9\"") + done,
-                    {"na\xC3\xAFve \xE2\x80\x94 \xF0\x9F\x93\x84\n\n", "caf\xC3\xA9"}, true,
+        stream_case{"escaped_and_multi_byte_text",
+                    delta(R"("na\u00efve \u2014 \ud83d\udcc4\n\n")") + delta("\"caf\xC3\xA9\"") + done,
+                    {"na\xC3\xAFve \xE2\x80\x94 \xF0\x9F\x93\x84\n\n", "caf\xC3\xA9"},
+                    true,
                     "na\xC3\xAFve \xE2\x80\x94 \xF0\x9F\x93\x84\n\ncaf\xC3\xA9"},
         stream_case{"crlf_and_keep_alive_comments",
                     ": keep-alive\r\n\r\ndata: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\r\n\r\n: ping\r\n\r\n"
                     "data: [DONE]\r\n\r\n",
-                    {"a"}, true, "a"},
+                    {"a"},
+                    true,
+                    "a"},
         stream_case{"cut_before_done", role + delta(R"("partial")"), {"partial"}, false, "partial"},
-        stream_case{"cut_inside_an_event", delta(R"("one")") + "data: {\"choices\":[{\"delta\":{\"content\":\"tw", {"one"}, false, "one"},
-        stream_case{"error_object_in_the_stream",
-                    delta(R"("Begin")") + event(R"({"error":{"message":"The server had an error while processing your request.","type":"server_error","param":null,"code":null}})") + done,
-                    {"Begin"}, false, "Begin", -1,
-                    R"({"error":{"message":"The server had an error while processing your request.","type":"server_error","param":null,"code":null}})"},
-        stream_case{"error_event_with_plain_text", "event: error\ndata: overloaded\n\n", {}, false, std::nullopt, -1,
+        stream_case{"cut_inside_an_event",
+                    delta(R"("one")") + "data: {\"choices\":[{\"delta\":{\"content\":\"tw",
+                    {"one"},
+                    false,
+                    "one"},
+        stream_case{
+            "error_object_in_the_stream",
+            delta(R"("Begin")") +
+                event(
+                    R"({"error":{"message":"The server had an error while processing your request.","type":"server_error","param":null,"code":null}})") +
+                done,
+            {"Begin"},
+            false,
+            "Begin",
+            -1,
+            R"({"error":{"message":"The server had an error while processing your request.","type":"server_error","param":null,"code":null}})"},
+        stream_case{"error_event_with_plain_text",
+                    "event: error\ndata: overloaded\n\n",
+                    {},
+                    false,
+                    std::nullopt,
+                    -1,
                     R"({"error":{"message":"overloaded"}})"},
-        stream_case{"event_that_is_not_json", delta(R"("a")") + "data: <html>\n\n" + done, {"a"}, false, "a", -1, "",
+        stream_case{"event_that_is_not_json",
+                    delta(R"("a")") + "data: <html>\n\n" + done,
+                    {"a"},
+                    false,
+                    "a",
+                    -1,
+                    "",
                     "not a chat answer (it begins \"<html>\")"},
         stream_case{"nothing_after_done_counts", delta(R"("a")") + done + delta(R"("b")"), {"a"}, true, "a"},
         stream_case{"no_text_content_at_all", stop + done, {}, true, std::nullopt}),

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "service/chat_answer.h"
 #include "support/chat_test_support.h"
 #include "support/fake_service.h"
-#include "base/run_error.h"
 
 namespace velloquin::testing {
 namespace {
 
-const fake_reply model_not_found = error_reply(
-    404, "The model `gpt-3.5-turbo` does not exist or you do not have access to it.", "invalid_request_error",
-    "model_not_found");
+const fake_reply model_not_found =
+    error_reply(404, "The model `gpt-3.5-turbo` does not exist or you do not have access to it.",
+                "invalid_request_error", "model_not_found");
 const fake_reply overloaded = error_reply(503, "The engine is currently overloaded.", "server_error");
 
 fake_reply raw_reply(int status, const std::string& body) {
@@ -69,10 +69,23 @@ TEST(model_list, url_follows_base_url) {
 }
 
 TEST(model_list, offers_chat_models_first_undated_before_snapshots_at_most_twelve) {
-    const std::vector<std::string> ids = {
-        "text-embedding-3-small", "whisper-1", "gpt-4o-2024-08-06", "tts-1", "gpt-5-mini", "dall-e-3",
-        "gpt-4o-mini", "omni-moderation-latest", "gpt-3.5-turbo-instruct", "gpt-4-0613", "o3", "gpt-4o-mini",
-        "gpt-image-1", "gpt-4o-realtime-preview", "gpt-4o-transcribe", "babbage-002", "llama3.1:8b"};
+    const std::vector<std::string> ids = {"text-embedding-3-small",
+                                          "whisper-1",
+                                          "gpt-4o-2024-08-06",
+                                          "tts-1",
+                                          "gpt-5-mini",
+                                          "dall-e-3",
+                                          "gpt-4o-mini",
+                                          "omni-moderation-latest",
+                                          "gpt-3.5-turbo-instruct",
+                                          "gpt-4-0613",
+                                          "o3",
+                                          "gpt-4o-mini",
+                                          "gpt-image-1",
+                                          "gpt-4o-realtime-preview",
+                                          "gpt-4o-transcribe",
+                                          "babbage-002",
+                                          "llama3.1:8b"};
     EXPECT_EQ(models_to_offer(ids),
               (std::vector<std::string>{"gpt-4o-mini", "gpt-5-mini", "llama3.1:8b", "o3", "gpt-4-0613",
                                         "gpt-4o-2024-08-06", "babbage-002", "dall-e-3", "gpt-3.5-turbo-instruct",
@@ -160,31 +173,59 @@ const fake_reply offered = model_list_reply({"gpt-5-mini", "text-embedding-3-sma
 INSTANTIATE_TEST_SUITE_P(
     table, missing_model,
     ::testing::Values(
-        missing_model_case{"chunk_model_missing", model_not_found, {offered}, false, false, 1,
+        missing_model_case{"chunk_model_missing",
+                           model_not_found,
+                           {offered},
+                           false,
+                           false,
+                           1,
                            "does not exist or you do not have access to it. (code model_not_found); the service "
                            "offers: gpt-4o-mini, gpt-5-mini, text-embedding-3-small; set chunk_model = <one of "
-                           "them>" + in_config},
-        missing_model_case{"final_model_missing", model_not_found, {offered}, true, false, 1,
+                           "them>" +
+                               in_config},
+        missing_model_case{"final_model_missing",
+                           model_not_found,
+                           {offered},
+                           true,
+                           false,
+                           1,
                            "; set final_model = <one of them>" + in_config},
-        missing_model_case{"both_keys_name_the_missing_model", model_not_found, {offered}, true, true, 1,
+        missing_model_case{"both_keys_name_the_missing_model",
+                           model_not_found,
+                           {offered},
+                           true,
+                           true,
+                           1,
                            "; set chunk_model = <one of them> and final_model = <one of them>" + in_config},
         missing_model_case{"local_server_says_not_found_without_a_code",
                            error_reply(404, "model \"llama9\" not found, try pulling it first", "api_error"),
-                           {model_list_reply({"qwen2.5:7b", "llama3.1:8b"})}, false, false, 1,
+                           {model_list_reply({"qwen2.5:7b", "llama3.1:8b"})},
+                           false,
+                           false,
+                           1,
                            "try pulling it first; the service offers: llama3.1:8b, qwen2.5:7b; set chunk_model = "
-                           "<one of them>" + in_config},
+                           "<one of them>" +
+                               in_config},
         missing_model_case{"list_keeps_failing", model_not_found, {overloaded}, false, false, 3, std::nullopt},
-        missing_model_case{"list_refused",
-                           model_not_found,
-                           {error_reply(401, "Incorrect API key provided.", "invalid_request_error", "invalid_api_key")},
-                           false, false, 1, std::nullopt},
-        missing_model_case{"list_not_json", model_not_found, {raw_reply(200, "<html>gateway</html>")}, false, false, 1,
-                           std::nullopt},
+        missing_model_case{
+            "list_refused",
+            model_not_found,
+            {error_reply(401, "Incorrect API key provided.", "invalid_request_error", "invalid_api_key")},
+            false,
+            false,
+            1,
+            std::nullopt},
+        missing_model_case{
+            "list_not_json", model_not_found, {raw_reply(200, "<html>gateway</html>")}, false, false, 1, std::nullopt},
         missing_model_case{"list_empty", model_not_found, {model_list_reply({})}, false, false, 1, std::nullopt},
-        missing_model_case{"unknown_url_asks_for_no_list",
-                           error_reply(404, "Unknown request URL: POST /v1/chat/completions.", "invalid_request_error",
-                                       "unknown_url"),
-                           {offered}, false, false, 0, std::nullopt}),
+        missing_model_case{
+            "unknown_url_asks_for_no_list",
+            error_reply(404, "Unknown request URL: POST /v1/chat/completions.", "invalid_request_error", "unknown_url"),
+            {offered},
+            false,
+            false,
+            0,
+            std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

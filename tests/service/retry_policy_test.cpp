@@ -41,9 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         retry_after_case{"milliseconds", {{"retry-after-ms", "250"}}, 250},
         retry_after_case{"fractional_milliseconds", {{"retry-after-ms", "1500.4"}}, 1500},
         retry_after_case{"milliseconds_before_seconds", {{"retry-after-ms", "20"}, {"retry-after", "9"}}, 20},
-        retry_after_case{"bad_milliseconds_fall_back_to_seconds", {{"retry-after-ms", "x"}, {"retry-after", "9"}}, 9000},
-        retry_after_case{"zero_milliseconds_wins_and_means_none", {{"retry-after-ms", "0"}, {"retry-after", "9"}},
-                         std::nullopt},
+        retry_after_case{
+            "bad_milliseconds_fall_back_to_seconds", {{"retry-after-ms", "x"}, {"retry-after", "9"}}, 9000},
+        retry_after_case{
+            "zero_milliseconds_wins_and_means_none", {{"retry-after-ms", "0"}, {"retry-after", "9"}}, std::nullopt},
         retry_after_case{"seconds", {{"retry-after", "2"}}, 2000},
         retry_after_case{"fractional_seconds", {{"retry-after", "1.5"}}, 1500},
         retry_after_case{"seconds_with_blanks", {{"retry-after", " 3 "}}, 3000},
@@ -72,9 +73,19 @@ struct retryable_case {
 
 TEST(retryable_reply, statuses_and_the_override_header) {
     const std::vector<retryable_case> cases = {
-        {408, {}, true},  {409, {}, true},  {429, {}, true},  {500, {}, true},  {502, {}, true},
-        {503, {}, true},  {599, {}, true},  {400, {}, false}, {401, {}, false}, {403, {}, false},
-        {404, {}, false}, {422, {}, false}, {200, {}, false},
+        {408, {}, true},
+        {409, {}, true},
+        {429, {}, true},
+        {500, {}, true},
+        {502, {}, true},
+        {503, {}, true},
+        {599, {}, true},
+        {400, {}, false},
+        {401, {}, false},
+        {403, {}, false},
+        {404, {}, false},
+        {422, {}, false},
+        {200, {}, false},
         {500, {{"x-should-retry", "false"}}, false},
         {429, {{"x-should-retry", "false"}}, false},
         {400, {{"x-should-retry", "true"}}, true},

@@ -9,9 +9,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "base/run_error.h"
 #include "support/chat_test_support.h"
 #include "support/fake_service.h"
-#include "base/run_error.h"
 
 namespace velloquin::testing {
 namespace {
@@ -56,15 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"refused_key",
                      error_reply(401, "Incorrect API key provided.", "invalid_request_error", "invalid_api_key"), true,
                      "HTTP 401: the service rejected the API key"},
-        failure_case{"not_allowed", error_reply(403, "Country, region, or territory not supported", "request_forbidden",
-                                                "unsupported_country_region_territory"),
+        failure_case{"not_allowed",
+                     error_reply(403, "Country, region, or territory not supported", "request_forbidden",
+                                 "unsupported_country_region_territory"),
                      true, "HTTP 403: Country, region, or territory not supported"},
         failure_case{"unknown_model",
                      error_reply(404, "The model `gpt-9` does not exist.", "invalid_request_error", "model_not_found"),
                      true, "is not available to this account"},
-        failure_case{"wrong_address", error_reply(404, "Unknown request URL: POST /v1/chat/completions.",
-                                                  "invalid_request_error", "unknown_url"),
-                     true, "check base_url"},
+        failure_case{
+            "wrong_address",
+            error_reply(404, "Unknown request URL: POST /v1/chat/completions.", "invalid_request_error", "unknown_url"),
+            true, "check base_url"},
         failure_case{"redirect", with_location(error_reply(301, "Moved", "redirect")), true,
                      "the service answered with a redirect"},
         failure_case{"no_quota",
@@ -74,8 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "HTTP 503 after 3 attempts"},
         failure_case{"rate_limited_after_retries",
                      error_reply(429, "Rate limit reached.", "requests", "rate_limit_exceeded"), false, "rate limited"},
-        failure_case{"bad_request", error_reply(400, "This model's maximum context length is 4097 tokens.",
-                                                "invalid_request_error", "context_length_exceeded"),
+        failure_case{"bad_request",
+                     error_reply(400, "This model's maximum context length is 4097 tokens.", "invalid_request_error",
+                                 "context_length_exceeded"),
                      false, "maximum context length"},
         failure_case{"no_answer", without_choices(), false, "HTTP 200 but"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -15,15 +15,15 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/run_error.h"
 #include "support/chat_test_support.h"
 #include "support/fake_service.h"
-#include "base/run_error.h"
 
 namespace velloquin::testing {
 namespace {
@@ -330,30 +330,31 @@ const std::string key_with_tab = "sk-tab\tQ7fA9xLmZ2pR4tV8";
 
 INSTANTIATE_TEST_SUITE_P(
     table, secret_echo,
-    ::testing::Values(
-        echo_case{"key_at_the_cut_of_the_message", key,
-                  error_reply(400, std::string(290, 'm') + " " + key, "invalid_request_error")},
-        echo_case{"key_at_the_cut_of_the_code", key,
-                  error_reply(400, "bad", "invalid_request_error", std::string(50, 'c') + key)},
-        echo_case{"key_with_a_tab_echoed_in_json", key_with_tab,
-                  error_reply(401, "Incorrect API key provided: " + key_with_tab, "invalid_request_error")},
-        echo_case{"key_after_much_whitespace_in_a_page", key,
-                  [] {
-                      fake_reply page = error_reply(502, "", "");
-                      page.body = std::string(70000, ' ') + key + " bad gateway";
-                      page.content_type = "text/plain";
-                      return page;
-                  }()},
-        echo_case{"key_at_the_cut_of_a_refusal", key,
-                  [] {
-                      fake_reply refusal = ok;
-                      refusal.body = R"({"choices":[{"message":{"content":null,"refusal":")" + std::string(95, 'r') +
-                                     key + R"("}}]})";
-                      return refusal;
-                  }()},
-        echo_case{"password_of_base_url_in_a_not_found", key, error_reply(404, "no such route", "invalid_request_error")},
-        echo_case{"password_echoed_at_the_cut", key,
-                  error_reply(400, std::string(296, 'p') + " pw-Zq81Lm", "invalid_request_error")}),
+    ::testing::Values(echo_case{"key_at_the_cut_of_the_message", key,
+                                error_reply(400, std::string(290, 'm') + " " + key, "invalid_request_error")},
+                      echo_case{"key_at_the_cut_of_the_code", key,
+                                error_reply(400, "bad", "invalid_request_error", std::string(50, 'c') + key)},
+                      echo_case{
+                          "key_with_a_tab_echoed_in_json", key_with_tab,
+                          error_reply(401, "Incorrect API key provided: " + key_with_tab, "invalid_request_error")},
+                      echo_case{"key_after_much_whitespace_in_a_page", key,
+                                [] {
+                                    fake_reply page = error_reply(502, "", "");
+                                    page.body = std::string(70000, ' ') + key + " bad gateway";
+                                    page.content_type = "text/plain";
+                                    return page;
+                                }()},
+                      echo_case{"key_at_the_cut_of_a_refusal", key,
+                                [] {
+                                    fake_reply refusal = ok;
+                                    refusal.body = R"({"choices":[{"message":{"content":null,"refusal":")" +
+                                                   std::string(95, 'r') + key + R"("}}]})";
+                                    return refusal;
+                                }()},
+                      echo_case{"password_of_base_url_in_a_not_found", key,
+                                error_reply(404, "no such route", "invalid_request_error")},
+                      echo_case{"password_echoed_at_the_cut", key,
+                                error_reply(400, std::string(296, 'p') + " pw-Zq81Lm", "invalid_request_error")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class empty_answer : public ::testing::TestWithParam<std::string> {};
@@ -393,8 +394,7 @@ TEST(totals, are_counted_in_words_that_agree_with_the_number) {
     };
     for (const auto& c : {totals_case{{1, 1, 1, true}, "1 request, 1 prompt token, 1 completion token"},
                           totals_case{{2, 0, 5, true}, "2 requests, 0 prompt tokens, 5 completion tokens"},
-                          totals_case{{1, 0, 0, false}, "1 request"},
-                          totals_case{{0, 0, 0, false}, "0 requests"}}) {
+                          totals_case{{1, 0, 0, false}, "1 request"}, totals_case{{0, 0, 0, false}, "0 requests"}}) {
         EXPECT_EQ(describe_totals(c.totals), c.text);
     }
 }

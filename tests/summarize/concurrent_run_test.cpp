@@ -9,11 +9,11 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "base/run_error.h"
+#include "summarize/summarization_run.h"
 #include "support/fake_service.h"
 #include "support/pdf_maker.h"
-#include "base/run_error.h"
 #include "support/run_to_file.h"
-#include "summarize/summarization_run.h"
 #include "support/test_paths.h"
 
 namespace velloquin {
@@ -115,7 +115,8 @@ TEST_F(ConcurrentRun, EveryRequestUsesTheRunsPrompts) {
             const auto body = nlohmann::json::parse(run.bodies[i]);
             EXPECT_EQ(body["messages"][0]["content"], "Own system.");
             const std::string user = body["messages"][1]["content"];
-            EXPECT_EQ(user.rfind(i + 1 == run.bodies.size() ? "Take the following as FINAL [" : "CHUNK [", 0), 0u) << user;
+            EXPECT_EQ(user.rfind(i + 1 == run.bodies.size() ? "Take the following as FINAL [" : "CHUNK [", 0), 0u)
+                << user;
             EXPECT_EQ(user.back(), ']');
         }
     }

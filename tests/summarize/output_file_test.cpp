@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <csignal>
-#include <cstdio>
-#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "base/run_error.h"
 
@@ -41,7 +41,9 @@ protected:
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(dir);
     }
-    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
 
     fs::path dir;
 };
@@ -84,16 +86,26 @@ TEST_F(OutputFile, AFailedWriteLeavesTheEarlierFileWholeAndNoTemporaryFile) {
     const std::string earlier = "the earlier essay\n";
     const std::vector<failure_case> cases = {
         {"the path is a directory",
-         [](const fs::path& d) { fs::create_directory(d / "sub"); return d / "sub"; }, {}, "it is a directory"},
+         [](const fs::path& d) {
+             fs::create_directory(d / "sub");
+             return d / "sub";
+         },
+         {},
+         "it is a directory"},
         {"the disk fills up part-way",
-         [&](const fs::path& d) { std::ofstream(d / "essay.txt") << earlier; return d / "essay.txt"; },
+         [&](const fs::path& d) {
+             std::ofstream(d / "essay.txt") << earlier;
+             return d / "essay.txt";
+         },
          [calls = std::make_shared<int>(0)](int fd, const char* data, std::size_t) -> ssize_t {
              if ((*calls)++ == 0) return ::write(fd, data, 3);
              errno = ENOSPC;
              return -1;
          },
          "No space left on device"},
-        {"the folder does not exist", [](const fs::path& d) { return d / "missing" / "essay.txt"; }, {},
+        {"the folder does not exist",
+         [](const fs::path& d) { return d / "missing" / "essay.txt"; },
+         {},
          "No such file or directory"},
     };
     for (const auto& c : cases) {
@@ -179,8 +191,9 @@ TEST_F(OutputFile, ASignalDuringTheWriteLeavesNoTemporaryFile) {
         int signal_number;
         bool write_fails;
     };
-    for (const auto& c : {signal_case{"SIGTERM, written", SIGTERM, false}, signal_case{"SIGINT, written", SIGINT, false},
-                          signal_case{"SIGHUP, full disk", SIGHUP, true}}) {
+    for (const auto& c :
+         {signal_case{"SIGTERM, written", SIGTERM, false}, signal_case{"SIGINT, written", SIGINT, false},
+          signal_case{"SIGHUP, full disk", SIGHUP, true}}) {
         SCOPED_TRACE(c.name);
         const fs::path path = dir / "essay.txt";
         std::ofstream(path) << "the earlier essay";
@@ -203,8 +216,7 @@ TEST_F(OutputFile, ASignalDuringTheWriteLeavesNoTemporaryFile) {
             };
             try {
                 write_file_atomically(path.string(), "the new essay", interrupted);
-            } catch (const run_error&) {
-            }
+            } catch (const run_error&) {}
             ::_exit(0);  // not reached: the held signal ends the process
         }
         int status = 0;

@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "support/chat_test_support.h"
-#include "support/fake_service.h"
 #include "config/service_settings.h"
 #include "summarize/summarization_requests.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
 #include "support/test_paths.h"
 
 namespace velloquin::testing {
@@ -47,15 +47,13 @@ const std::string key_points_lead =
 const std::string chunk_input = "A chunk that mentions {text} once.";
 const std::string final_input = "First summary. Second summary.";
 
-std::string json_string(const std::string& text) {
-    return nlohmann::json(text).dump();
-}
+std::string json_string(const std::string& text) { return nlohmann::json(text).dump(); }
 
 // A request body as the service receives it.
 std::string body(const std::string& model, const std::string& system, const std::string& user, int max_tokens) {
     return R"({"model":")" + model + R"(","messages":[{"role":"system","content":)" + json_string(system) +
-           R"(},{"role":"user","content":)" + json_string(user) + R"(}],"max_tokens":)" +
-           std::to_string(max_tokens) + R"(,"n":1,"temperature":0.7})";
+           R"(},{"role":"user","content":)" + json_string(user) + R"(}],"max_tokens":)" + std::to_string(max_tokens) +
+           R"(,"n":1,"temperature":0.7})";
 }
 
 using prompt_files = std::map<std::string, std::string>;  // file name -> content
@@ -68,7 +66,7 @@ struct prompt_case {
     std::string system;                  // the expected texts
     std::string chunk_user;
     std::string final_user;
-    bool notice = false;                 // a final.txt makes style or language moot
+    bool notice = false;  // a final.txt makes style or language moot
 };
 
 void PrintTo(const prompt_case& c, std::ostream* out) { *out << c.name; }
@@ -123,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     builtin_essay},
         prompt_case{"own_system_keeps_style_and_language", "German", essay_style::key_points,
                     prompt_files{{"system.txt", "You summarize physics papers.\n"}}, "You summarize physics papers.",
-                    builtin_chunk,
-                    key_points_lead + " Write the essay in German.\n\n" + final_input + "\n\nSummary:"},
+                    builtin_chunk, key_points_lead + " Write the essay in German.\n\n" + final_input + "\n\nSummary:"},
         prompt_case{"own_chunk_only", "", essay_style::sections,
                     prompt_files{{"chunk.txt", "Summarize in 50 words:\n{text}\n\n"}}, system_text,
                     "Summarize in 50 words:\n" + chunk_input + "\n",
@@ -132,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         prompt_case{"own_final_wins_over_style_and_language", "German", essay_style::sections,
                     prompt_files{{"chunk.txt", "{text}"},
                                  {"final.txt", "Notes \"quoted\":\r\n{text}\r\nWrite the review.\r\n"}},
-                    system_text, chunk_input, "Notes \"quoted\":\r\n" + final_input + "\r\nWrite the review.",
-                    true},
+                    system_text, chunk_input, "Notes \"quoted\":\r\n" + final_input + "\r\nWrite the review.", true},
         prompt_case{"own_final_with_nothing_else_set", "", essay_style::essay,
                     prompt_files{{"system.txt", ""}, {"final.txt", "{text}\n\nAs an essay, please."}}, "",
                     builtin_chunk, final_input + "\n\nAs an essay, please.", false}),
@@ -144,8 +140,10 @@ TEST(prompt_set, nothing_set_is_the_built_in_set_of_every_request) {
     const prompt_set built_in = built_in_prompts();
     const service_settings settings = settings_for("http://127.0.0.1:1/v1");
     for (const std::string& text : {std::string(), std::string("Some text.\n")}) {
-        EXPECT_EQ(chat_request_body(chunk_request(settings, text, loaded)), chat_request_body(chunk_request(settings, text)));
-        EXPECT_EQ(chat_request_body(final_request(settings, text, loaded)), chat_request_body(final_request(settings, text)));
+        EXPECT_EQ(chat_request_body(chunk_request(settings, text, loaded)),
+                  chat_request_body(chunk_request(settings, text)));
+        EXPECT_EQ(chat_request_body(final_request(settings, text, loaded)),
+                  chat_request_body(final_request(settings, text)));
     }
     EXPECT_EQ(loaded.system, built_in.system);
     EXPECT_EQ(loaded.notice, "");
@@ -157,21 +155,16 @@ TEST(prompt_set, one_final_line_break_is_dropped) {
     struct line_break_case {
         std::string text, meant;
     };
-    for (const auto& c : std::vector<line_break_case>{{"a\n", "a"},
-                                                      {"a\r\n", "a"},
-                                                      {"a\n\n", "a\n"},
-                                                      {"a\r", "a\r"},
-                                                      {"\n", ""},
-                                                      {"a", "a"},
-                                                      {"", ""}}) {
+    for (const auto& c : std::vector<line_break_case>{
+             {"a\n", "a"}, {"a\r\n", "a"}, {"a\n\n", "a\n"}, {"a\r", "a\r"}, {"\n", ""}, {"a", "a"}, {"", ""}}) {
         EXPECT_EQ(without_final_line_break(c.text), c.meant) << json_string(c.text);
     }
 }
 
 struct fault_case {
     std::string name;
-    prompt_files files;  // in the prompts folder
-    std::string message; // "@" stands for the folder
+    prompt_files files;   // in the prompts folder
+    std::string message;  // "@" stands for the folder
 };
 
 void PrintTo(const fault_case& c, std::ostream* out) { *out << c.name; }
@@ -196,22 +189,29 @@ const std::string over_64_kb = "{text}" + std::string(64 * 1024 - 5, 'x');
 INSTANTIATE_TEST_SUITE_P(
     faults, prompt_faults,
     ::testing::Values(
-        fault_case{"chunk_without_text", {{"chunk.txt", "Summarize this.\n"}},
+        fault_case{"chunk_without_text",
+                   {{"chunk.txt", "Summarize this.\n"}},
                    "prompt file \"@/chunk.txt\" has no {text}; it must hold {text} exactly once, where the text goes"},
-        fault_case{"empty_final", {{"final.txt", ""}},
+        fault_case{"empty_final",
+                   {{"final.txt", ""}},
                    "prompt file \"@/final.txt\" has no {text}; it must hold {text} exactly once, where the text goes"},
-        fault_case{"placeholder_in_other_case", {{"final.txt", "Write about {TEXT}"}},
+        fault_case{"placeholder_in_other_case",
+                   {{"final.txt", "Write about {TEXT}"}},
                    "prompt file \"@/final.txt\" has no {text}; it must hold {text} exactly once, where the text goes"},
-        fault_case{"final_with_text_twice", {{"chunk.txt", "{text}"}, {"final.txt", "{text} and {text}"}},
+        fault_case{"final_with_text_twice",
+                   {{"chunk.txt", "{text}"}, {"final.txt", "{text} and {text}"}},
                    "prompt file \"@/final.txt\" holds {text} 2 times; it must hold it exactly once"},
-        fault_case{"chunk_with_text_three_times", {{"chunk.txt", "{text}{text}{text}"}},
+        fault_case{"chunk_with_text_three_times",
+                   {{"chunk.txt", "{text}{text}{text}"}},
                    "prompt file \"@/chunk.txt\" holds {text} 3 times; it must hold it exactly once"},
         fault_case{"final_over_64_kb", {{"final.txt", over_64_kb}}, "prompt file \"@/final.txt\" is larger than 64 KB"},
-        fault_case{"system_over_64_kb", {{"system.txt", over_64_kb}},
-                   "prompt file \"@/system.txt\" is larger than 64 KB"},
-        fault_case{"latin1_chunk", {{"chunk.txt", "R\xE9sum\xE9: {text}"}},
+        fault_case{
+            "system_over_64_kb", {{"system.txt", over_64_kb}}, "prompt file \"@/system.txt\" is larger than 64 KB"},
+        fault_case{"latin1_chunk",
+                   {{"chunk.txt", "R\xE9sum\xE9: {text}"}},
                    "prompt file \"@/chunk.txt\" is not valid UTF-8 (at byte offset 1)"},
-        fault_case{"system_cut_in_a_character", {{"system.txt", "Caf\xC3"}},
+        fault_case{"system_cut_in_a_character",
+                   {{"system.txt", "Caf\xC3"}},
                    "prompt file \"@/system.txt\" is not valid UTF-8 (at byte offset 3)"}),
     [](const auto& info) { return info.param.name; });
 

@@ -60,8 +60,8 @@ TEST(RollingMerge, ASumOfExactlyTheLimitIsNotCondensed) {
 TEST(RollingMerge, CleansEachChunkBeforeSummarizing) {
     scripted_summarizer s;
     s.chunk_answers = {"one"};
-    iterative_summarization({"caf\xC3\xA9 na\xC3\xAFve\xC2\xA0text\x01\xE2\x80\x8B \xEF\xAC\x81nal\xEF\xBF\xBD\xFF"}, {},
-                            s.bind());
+    iterative_summarization({"caf\xC3\xA9 na\xC3\xAFve\xC2\xA0text\x01\xE2\x80\x8B \xEF\xAC\x81nal\xEF\xBF\xBD\xFF"},
+                            {}, s.bind());
     ASSERT_EQ(s.calls.size(), 1u);
     EXPECT_EQ(s.calls[0].second, "caf\xC3\xA9 na\xC3\xAFve\xC2\xA0text final");
 }
@@ -70,7 +70,8 @@ TEST(RollingMerge, ReportsUnroundedProgressPerChunk) {
     scripted_summarizer s;
     s.chunk_answers = {"a", "b", "c"};
     std::vector<double> progress;
-    iterative_summarization({"1", "2", "3"}, [&](double p) { progress.push_back(p); }, s.bind());
+    iterative_summarization(
+        {"1", "2", "3"}, [&](double p) { progress.push_back(p); }, s.bind());
     ASSERT_EQ(progress.size(), 3u);
     EXPECT_DOUBLE_EQ(progress[0], 100.0 / 3.0);
     EXPECT_DOUBLE_EQ(progress[1], 200.0 / 3.0);
@@ -80,7 +81,9 @@ TEST(RollingMerge, ReportsUnroundedProgressPerChunk) {
 TEST(RollingMerge, EdgeCounts) {
     scripted_summarizer none;
     bool reported = false;
-    EXPECT_EQ(iterative_summarization({}, [&](double) { reported = true; }, none.bind()), "");
+    EXPECT_EQ(iterative_summarization(
+                  {}, [&](double) { reported = true; }, none.bind()),
+              "");
     EXPECT_TRUE(none.calls.empty());
     EXPECT_FALSE(reported);
 
@@ -100,13 +103,21 @@ TEST(RollingMerge, NoCondensingRequestForAnEmptyText) {
         std::function<std::string(const answers&)> result;
     };
     const std::vector<merge_case> cases = {
-        {"the first summary alone passes", {1500}, [](const answers&) { return answers{}; },
+        {"the first summary alone passes",
+         {1500},
+         [](const answers&) { return answers{}; },
          [](const answers& a) { return a[0]; }},
-        {"then a small one", {1500, 10}, [](const answers& a) { return answers{a[0]}; },
+        {"then a small one",
+         {1500, 10},
+         [](const answers& a) { return answers{a[0]}; },
          [](const answers& a) { return "C " + a[1]; }},
-        {"two that each pass", {1500, 1600}, [](const answers& a) { return answers{a[0]}; },
+        {"two that each pass",
+         {1500, 1600},
+         [](const answers& a) { return answers{a[0]}; },
          [](const answers& a) { return "C " + a[1]; }},
-        {"a small one first", {10, 1500}, [](const answers& a) { return answers{" " + a[0]}; },
+        {"a small one first",
+         {10, 1500},
+         [](const answers& a) { return answers{" " + a[0]}; },
          [](const answers& a) { return "C " + a[1]; }},
     };
     for (const auto& c : cases) {
@@ -131,10 +142,10 @@ TEST(RollingMerge, RequestsNeededAtFullSummaryLength) {
     struct count_case {
         std::size_t chunks, summary_words, max_words, requests;
     };
-    for (const auto& c : {count_case{0, 200, 1400, 0}, count_case{1, 200, 1400, 1}, count_case{7, 200, 1400, 7},
-                          count_case{8, 200, 1400, 9}, count_case{14, 200, 1400, 15}, count_case{15, 200, 1400, 17},
-                          count_case{287, 200, 1400, 287 + 40}, count_case{3, 1500, 1400, 5},
-                          count_case{10, 150, 1400, 11}}) {
+    for (const auto& c :
+         {count_case{0, 200, 1400, 0}, count_case{1, 200, 1400, 1}, count_case{7, 200, 1400, 7},
+          count_case{8, 200, 1400, 9}, count_case{14, 200, 1400, 15}, count_case{15, 200, 1400, 17},
+          count_case{287, 200, 1400, 287 + 40}, count_case{3, 1500, 1400, 5}, count_case{10, 150, 1400, 11}}) {
         EXPECT_EQ(chunk_requests_needed(c.chunks, c.summary_words, c.max_words), c.requests)
             << c.chunks << " chunks of " << c.summary_words << " words";
     }
@@ -162,7 +173,8 @@ TEST(RollingMerge, AFailingRequestEndsTheMergeAtOnce) {
     EXPECT_THROW(
         {
             try {
-                iterative_summarization({"a", "b", "c"}, [&](double p) { progress.push_back(p); }, failing);
+                iterative_summarization(
+                    {"a", "b", "c"}, [&](double p) { progress.push_back(p); }, failing);
             } catch (const std::runtime_error& e) {
                 EXPECT_STREQ(e.what(), "chunk 2 of 3: HTTP 500");
                 throw;

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "summarize/summarization_run.h"
 #include "support/chat_test_support.h"
 #include "support/fake_service.h"
 #include "support/pdf_maker.h"
-#include "summarize/summarization_run.h"
 #include "support/test_paths.h"
 #include "text/text_preparation.h"
 
@@ -36,7 +36,8 @@ long prompt_tokens_of(const recorded_request& request) {
 }
 
 bool is_condensing(const recorded_request& request) {
-    return request.body.find("abcd abcd") != std::string::npos && request.body.find("Take the following") == std::string::npos;
+    return request.body.find("abcd abcd") != std::string::npos &&
+           request.body.find("Take the following") == std::string::npos;
 }
 
 struct estimate_case {
@@ -118,19 +119,20 @@ TEST_P(run_estimate_matches, a_run_whose_summaries_are_all_full_length) {
 
 std::vector<std::string> pages_of(std::size_t pages, std::size_t words) {
     std::vector<std::string> result;
-    for (std::size_t page = 0; page < pages; ++page) result.push_back(numbered_words(words, "p" + std::to_string(page) + "w"));
+    for (std::size_t page = 0; page < pages; ++page)
+        result.push_back(numbered_words(words, "p" + std::to_string(page) + "w"));
     return result;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    papers, run_estimate_matches,
-    ::testing::Values(estimate_case{"one_short_chunk", {numbered_words(20)}, 1, 0},
-                      estimate_case{"three_chunks", {numbered_words(1500), numbered_words(1301, "x")}, 3, 0},
-                      estimate_case{"nine_chunks_just_fit", pages_of(9, 1400), 9, 0},
-                      estimate_case{"ten_chunks_condense_once", pages_of(10, 1400), 10, 1},
-                      estimate_case{"twenty_chunks_condense_twice", pages_of(20, 1400), 20, 2},
-                      estimate_case{"one_model_for_both", pages_of(10, 1400), 10, 1, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(papers, run_estimate_matches,
+                         ::testing::Values(estimate_case{"one_short_chunk", {numbered_words(20)}, 1, 0},
+                                           estimate_case{
+                                               "three_chunks", {numbered_words(1500), numbered_words(1301, "x")}, 3, 0},
+                                           estimate_case{"nine_chunks_just_fit", pages_of(9, 1400), 9, 0},
+                                           estimate_case{"ten_chunks_condense_once", pages_of(10, 1400), 10, 1},
+                                           estimate_case{"twenty_chunks_condense_twice", pages_of(20, 1400), 20, 2},
+                                           estimate_case{"one_model_for_both", pages_of(10, 1400), 10, 1, true}),
+                         [](const auto& info) { return info.param.name; });
 
 // The estimate counts the prompts the run sends: a style, a language, a
 // system message of the user's own.
@@ -150,14 +152,15 @@ TEST(run_estimate_prompts, counts_the_prompts_in_force) {
     options.prompts = prompts;
     run_summarization(paper, nullptr, client, record.observer<run_observer>(), options);
 
-    const run_estimate estimate = estimate_run(split_text_into_chunks(numbered_words(30), 1400), settings, 1400, prompts);
+    const run_estimate estimate =
+        estimate_run(split_text_into_chunks(numbered_words(30), 1400), settings, 1400, prompts);
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 2u);
     ASSERT_EQ(estimate.models.size(), 2u);
     EXPECT_EQ(estimate.models[0].prompt_tokens, prompt_tokens_of(requests[0]));
     EXPECT_EQ(estimate.models[1].prompt_tokens, prompt_tokens_of(requests[1]));
-    EXPECT_GT(estimate.models[0].prompt_tokens, estimate_run(split_text_into_chunks(numbered_words(30), 1400), settings)
-                                                    .models[0].prompt_tokens);
+    EXPECT_GT(estimate.models[0].prompt_tokens,
+              estimate_run(split_text_into_chunks(numbered_words(30), 1400), settings).models[0].prompt_tokens);
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "base/run_error.h"
+#include "summarize/summarization_run.h"
 #include "support/fake_service.h"
 #include "support/fake_stream.h"
 #include "support/pdf_maker.h"
-#include "base/run_error.h"
 #include "support/run_to_file.h"
-#include "summarize/summarization_run.h"
 #include "support/test_paths.h"
 
 namespace velloquin {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "support/chat_test_support.h"
-#include "support/fake_service.h"
 #include "summarize/run_observer.h"
 #include "summarize/summarization_requests.h"
+#include "support/chat_test_support.h"
+#include "support/fake_service.h"
 
 namespace velloquin::testing {
 namespace {
@@ -23,8 +23,7 @@ const std::string final_lead =
     "Take the following concatenation of summaries and regenerate it such that the final form is a well "
     "written, cohesive academic essay on the research paper with organized paragraphs. Make your summary "
     "approximately 500 words, discussing any methods, results, conclusions by the researchers, etc.:";
-const std::string system_json =
-    R"({"role":"system","content":"You are a helpful assistant that summarizes text."})";
+const std::string system_json = R"({"role":"system","content":"You are a helpful assistant that summarizes text."})";
 
 fake_service answering(const std::string& content) {
     return fake_service([content](const recorded_request&, std::size_t) { return completion_reply(content); });
@@ -66,15 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
         body_case{"empty_chunk_is_lead_four_line_feeds_summary", form::chunk, "",
                   R"({"model":"gpt-3.5-turbo","messages":[)" + system_json + R"(,{"role":"user","content":")" +
                       chunk_lead + R"(\n\n\n\nSummary:"}],"max_tokens":200,"n":1,"temperature":0.7})"},
-        body_case{"final_keeps_a_leading_space", form::final_essay, " Leading space and trailing space ",
-                  R"({"model":"gpt-4","messages":[)" + system_json + R"(,{"role":"user","content":")" +
-                      final_lead +
-                      R"(\n\n Leading space and trailing space \n\nSummary:"}],"max_tokens":1200,"n":1,"temperature":0.7})"},
+        body_case{
+            "final_keeps_a_leading_space", form::final_essay, " Leading space and trailing space ",
+            R"({"model":"gpt-4","messages":[)" + system_json + R"(,{"role":"user","content":")" + final_lead +
+                R"(\n\n Leading space and trailing space \n\nSummary:"}],"max_tokens":1200,"n":1,"temperature":0.7})"},
         body_case{"chunk_escapes_json_and_keeps_unicode", form::chunk,
                   "Say \"hi\" \\ tab\there\nnext line \x01 caf\xC3\xA9 \xE6\xBC\xA2",
                   R"({"model":"gpt-3.5-turbo","messages":[)" + system_json + R"(,{"role":"user","content":")" +
                       chunk_lead +
-                      R"(\n\nSay \"hi\" \\ tab\there\nnext line \u0001 caf)" "\xC3\xA9 \xE6\xBC\xA2" +
+                      R"(\n\nSay \"hi\" \\ tab\there\nnext line \u0001 caf)"
+                      "\xC3\xA9 \xE6\xBC\xA2" +
                       R"(\n\nSummary:"}],"max_tokens":200,"n":1,"temperature":0.7})"}),
     [](const auto& info) { return info.param.name; });
 
@@ -103,13 +103,12 @@ TEST_P(length_line, counts_code_points_and_comes_before_the_request) {
     EXPECT_EQ(requests_seen_at_trace, std::vector<std::size_t>{0});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    inputs, length_line,
-    ::testing::Values(length_case{"empty", "", "0"}, length_case{"ascii", "Plain words.", "12"},
-                      length_case{"two_byte_letters", "na\xC3\xAFve caf\xC3\xA9", "10"},
-                      length_case{"three_byte_letters", "\xE6\xBC\xA2\xE5\xAD\x97", "2"},
-                      length_case{"four_byte_emoji", "\xF0\x9F\x98\x80x", "2"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(inputs, length_line,
+                         ::testing::Values(length_case{"empty", "", "0"}, length_case{"ascii", "Plain words.", "12"},
+                                           length_case{"two_byte_letters", "na\xC3\xAFve caf\xC3\xA9", "10"},
+                                           length_case{"three_byte_letters", "\xE6\xBC\xA2\xE5\xAD\x97", "2"},
+                                           length_case{"four_byte_emoji", "\xF0\x9F\x98\x80x", "2"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(length_line, is_written_once_per_request_however_many_attempts) {
     fake_service service([](const recorded_request&, std::size_t index) {

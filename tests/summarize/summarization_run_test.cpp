@@ -1,15 +1,15 @@
-#include "support/run_to_file.h"
 #include "summarize/summarization_run.h"
+#include "support/run_to_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "base/run_error.h"
 #include "support/fake_service.h"
 #include "support/page_scans.h"
 #include "support/pdf_maker.h"
-#include "base/run_error.h"
 #include "support/test_paths.h"
 #include "text/text_preparation.h"
 
@@ -42,10 +42,16 @@ struct recorder {
     std::vector<double> progress;
     run_observer observer() {
         run_observer o;
-        o.status = [this](const std::string& s) { statuses.push_back(s); events.push_back("status"); };
+        o.status = [this](const std::string& s) {
+            statuses.push_back(s);
+            events.push_back("status");
+        };
         o.progress = [this](double p) { progress.push_back(p); };
         o.trace = [this](const std::string& s) { traces.push_back(s); };
-        o.notice = [this](const std::string& s) { notices.push_back(s); events.push_back("notice"); };
+        o.notice = [this](const std::string& s) {
+            notices.push_back(s);
+            events.push_back("notice");
+        };
         o.essay = [this](const std::string&) { events.push_back("essay"); };
         return o;
     }
@@ -146,8 +152,9 @@ TEST_F(SummarizationRun, FailuresBeforeAnyRequestLeaveTheOutputFileAlone) {
 
 TEST_F(SummarizationRun, AFailingFinalRequestKeepsTheEarlierFile) {
     fake_service service([](const recorded_request& request, std::size_t) {
-        return is_final(request) ? error_reply(400, "This model's maximum context length is exceeded.", "invalid_request_error")
-                                 : completion_reply("fine");
+        return is_final(request)
+                   ? error_reply(400, "This model's maximum context length is exceeded.", "invalid_request_error")
+                   : completion_reply("fine");
     });
     const std::string pdf = folder.file("paper.pdf");
     write_pdf(pdf, {numbered_words(20)});
@@ -204,11 +211,15 @@ TEST_F(SummarizationRun, APaperOverTheRequestCeilingIsRefusedBeforeAnyRequest) {
     const std::string pdf = folder.file("paper.pdf");
     write_pdf(pdf, {numbered_words(1500), numbered_words(1301, "x")});  // three chunks
     const std::vector<ceiling_case> cases = {
-        {2, "", "\"" + pdf + "\" would need up to 3 chunk and condensing requests (3 chunks), more than the ceiling of 2; "
-                "to allow them, set max_requests = 3 in section [openai] of /cfg/config.ini"},
-        {1, "--max-requests", "\"" + pdf + "\" would need up to 3 chunk and condensing requests (3 chunks), more than the "
-                              "ceiling of 1; to allow them, set max_requests = 3 in section [openai] of /cfg/config.ini "
-                              "or pass --max-requests 3"},
+        {2, "",
+         "\"" + pdf +
+             "\" would need up to 3 chunk and condensing requests (3 chunks), more than the ceiling of 2; "
+             "to allow them, set max_requests = 3 in section [openai] of /cfg/config.ini"},
+        {1, "--max-requests",
+         "\"" + pdf +
+             "\" would need up to 3 chunk and condensing requests (3 chunks), more than the "
+             "ceiling of 1; to allow them, set max_requests = 3 in section [openai] of /cfg/config.ini "
+             "or pass --max-requests 3"},
         {3, "", ""},
     };
     for (const auto& c : cases) {
@@ -250,11 +261,12 @@ TEST_F(SummarizationRun, WarnsWhenManyPagesHaveNoText) {
 // With the sections style the answer is Markdown, and a .md output file holds
 // it exactly as the model wrote it.
 TEST_F(SummarizationRun, AMarkdownAnswerIsWrittenAsAnswered) {
-    const std::string markdown = "## Problem\n\nWhy *cats* purr.\n\n## Method\n\n- 12 cats\n- 3 rooms\n\n"
-                                 "## Results\n\nPurring at 25 Hz (p < 0.05).\n\n## Limitations\n\nOne breed.\n";
+    const std::string markdown =
+        "## Problem\n\nWhy *cats* purr.\n\n## Method\n\n- 12 cats\n- 3 rooms\n\n"
+        "## Results\n\nPurring at 25 Hz (p < 0.05).\n\n## Limitations\n\nOne breed.\n";
     fake_service service([&markdown](const recorded_request& request, std::size_t) {
         return user_message(request).find("## Problem") != std::string::npos ? completion_reply(markdown)
-                                                                              : completion_reply("a summary");
+                                                                             : completion_reply("a summary");
     });
     const std::string pdf = folder.file("paper.pdf");
     write_pdf(pdf, {"Cats purr at low frequencies."});
@@ -296,11 +308,11 @@ std::string chunk_text_of(const recorded_request& request) {
 // Two scanned pages around a page with a text layer.
 std::string write_scanned_paper(const scratch_folder& folder) {
     const std::string pdf = folder.file("scanned.pdf");
-    write_whole_file(pdf, make_mixed_pdf({scan_of_text("Shallow lakes opened earlier than deep ones in every year, by "
-                                                       "6.4 days on average. The difference between neighbouring "
-                                                       "lakes of the same depth was small."),
-                                          "A page with a text layer.",
-                                          scan_of_text("Ice left the lakes nine days earlier.")}));
+    write_whole_file(
+        pdf, make_mixed_pdf({scan_of_text("Shallow lakes opened earlier than deep ones in every year, by "
+                                          "6.4 days on average. The difference between neighbouring "
+                                          "lakes of the same depth was small."),
+                             "A page with a text layer.", scan_of_text("Ice left the lakes nine days earlier.")}));
     return pdf;
 }
 
@@ -410,8 +422,9 @@ TEST_P(ChunkRequestInEveryScript, CarriesThePapersWords) {
 INSTANTIATE_TEST_SUITE_P(
     Languages, ChunkRequestInEveryScript,
     ::testing::Values(
-        language_case{"German", "Die Gr\u00F6\u00DFe der Stichprobe betr\u00E4gt 42 Personen; \u00DCberg\u00E4nge "
-                                "wurden gem\u00E4\u00DF \u00A7 3 gez\u00E4hlt.",
+        language_case{"German",
+                      "Die Gr\u00F6\u00DFe der Stichprobe betr\u00E4gt 42 Personen; \u00DCberg\u00E4nge "
+                      "wurden gem\u00E4\u00DF \u00A7 3 gez\u00E4hlt.",
                       "Die Gr\u00F6\u00DFe der Stichprobe betr\u00E4gt 42 Personen; \u00DCberg\u00E4nge wurden "
                       "gem\u00E4\u00DF \u00A7 3 gez\u00E4hlt."},
         language_case{"FrenchWithLigatures",

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "config/service_settings.h"
 #include "service/chat_client.h"
 #include "service/request_observer.h"
-#include "config/service_settings.h"
 
 namespace velloquin::testing {
 

@@ -55,13 +55,11 @@ fake_reply completion_reply(const std::string& content, int prompt_tokens, int c
     return reply;
 }
 
-fake_reply error_reply(int status, const std::string& message, const std::string& type,
-                       const std::string& code, const std::string& param) {
-    nlohmann::ordered_json body = {{"error",
-                                    {{"message", message},
-                                     {"type", type},
-                                     {"param", string_or_null(param)},
-                                     {"code", string_or_null(code)}}}};
+fake_reply error_reply(int status, const std::string& message, const std::string& type, const std::string& code,
+                       const std::string& param) {
+    nlohmann::ordered_json body = {
+        {"error",
+         {{"message", message}, {"type", type}, {"param", string_or_null(param)}, {"code", string_or_null(code)}}}};
     fake_reply reply;
     reply.status = status;
     reply.body = body.dump(2);
@@ -174,11 +172,10 @@ void fake_service::impl::handle(const httplib::Request& request, httplib::Respon
     // Headers go out, then half of the body, then the connection closes
     // without the final chunk: the client sees a transfer cut short.
     auto half = reply.body.substr(0, reply.body.size() / 2);
-    response.set_chunked_content_provider(
-        reply.content_type, [half](std::size_t, httplib::DataSink& sink) {
-            if (!half.empty()) sink.write(half.data(), half.size());
-            return false;
-        });
+    response.set_chunked_content_provider(reply.content_type, [half](std::size_t, httplib::DataSink& sink) {
+        if (!half.empty()) sink.write(half.data(), half.size());
+        return false;
+    });
 }
 
 fake_service::fake_service(responder respond, int port, bool keep_records)
@@ -197,8 +194,7 @@ fake_service::fake_service(responder respond, int port, bool keep_records)
     } else {
         impl_->port = -1;
     }
-    if (impl_->port <= 0)
-        throw std::runtime_error("fake service: could not bind a port on 127.0.0.1");
+    if (impl_->port <= 0) throw std::runtime_error("fake service: could not bind a port on 127.0.0.1");
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -213,9 +209,7 @@ fake_service::~fake_service() {
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-std::string fake_service::base_url() const {
-    return "http://127.0.0.1:" + std::to_string(impl_->port) + "/v1";
-}
+std::string fake_service::base_url() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/v1"; }
 
 int fake_service::port() const { return impl_->port; }
 

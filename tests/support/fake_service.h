@@ -32,9 +32,9 @@ struct fake_reply {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string content_type = "application/json";
-    std::chrono::milliseconds delay{0};  // wait before answering (cut short when the service stops)
-    bool drop_connection = false;        // send the status line and headers, then close
-                                         // the connection in the middle of the body
+    std::chrono::milliseconds delay{0};    // wait before answering (cut short when the service stops)
+    bool drop_connection = false;          // send the status line and headers, then close
+                                           // the connection in the middle of the body
     std::chrono::milliseconds trickle{0};  // above 0: the body goes out one byte at a time,
                                            // with this pause before each byte
     // When not empty, the body goes out in these pieces (chunked) instead of
@@ -46,13 +46,12 @@ struct fake_reply {
 
 // A successful answer whose choices[0].message.content is `content`, shaped
 // like the service's own (id, object, created, model, choices, usage).
-fake_reply completion_reply(const std::string& content, int prompt_tokens = 10,
-                            int completion_tokens = 5);
+fake_reply completion_reply(const std::string& content, int prompt_tokens = 10, int completion_tokens = 5);
 
 // The service's error body {"error": {"message", "type", "param", "code"}};
 // an empty `code` or `param` is sent as null.
-fake_reply error_reply(int status, const std::string& message, const std::string& type,
-                       const std::string& code = "", const std::string& param = "");
+fake_reply error_reply(int status, const std::string& message, const std::string& type, const std::string& code = "",
+                       const std::string& param = "");
 
 // The service's list of models, {"object": "list", "data": [{"id",
 // "object": "model", "created", "owned_by"}, ...]}, in the order given.

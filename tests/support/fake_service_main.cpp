@@ -38,8 +38,8 @@ using velloquin::testing::recorded_request;
 constexpr std::string_view final_lead_start = "Take the following concatenation of summaries";
 
 // What GET .../models lists; chat requests are answered whatever model they name.
-const std::vector<std::string> offered_models = {"gpt-4o", "gpt-4o-mini", "gpt-4.1", "gpt-4.1-mini",
-                                                 "text-embedding-3-small", "whisper-1"};
+const std::vector<std::string> offered_models = {
+    "gpt-4o", "gpt-4o-mini", "gpt-4.1", "gpt-4.1-mini", "text-embedding-3-small", "whisper-1"};
 
 struct options {
     int port = 0;
@@ -115,7 +115,9 @@ std::string final_essay(std::string_view input) {
     const std::string opening = first_words(input, 8);
     return "This paper sets out to answer a focused research question and, in doing so, offers a "
            "careful account of both its methods and its findings. The collected summaries, which "
-           "open with \"" + opening + "\", trace the argument from its motivation through the "
+           "open with \"" +
+           opening +
+           "\", trace the argument from its motivation through the "
            "experimental work to the conclusions the researchers draw. Taken together they show a "
            "study that is modest in its claims but thorough in its execution, and that places its "
            "results within a clearly described body of earlier work.\n\n"
@@ -177,13 +179,11 @@ fake_reply streamed_answer(const std::string& content, int prompt_tokens, int co
     return reply;
 }
 
-
 fake_reply answer(const recorded_request& request, const options& parsed, std::atomic<bool>& final_failed) {
     nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.contains("messages") || !body["messages"].is_array() ||
-        body["messages"].empty() || !body["messages"].back().value("content", nlohmann::json()).is_string())
-        return error_reply(400, "We could not parse the JSON body of your request.",
-                           "invalid_request_error");
+    if (body.is_discarded() || !body.contains("messages") || !body["messages"].is_array() || body["messages"].empty() ||
+        !body["messages"].back().value("content", nlohmann::json()).is_string())
+        return error_reply(400, "We could not parse the JSON body of your request.", "invalid_request_error");
     const std::string user = body["messages"].back()["content"].get<std::string>();
     const bool is_final = std::string_view(user).substr(0, final_lead_start.size()) == final_lead_start;
     if (is_final && parsed.fail_first_final && !final_failed.exchange(true)) {
@@ -208,9 +208,9 @@ int main(int argc, char** argv) {
         velloquin::testing::fake_service service(
             [&](const recorded_request& request, std::size_t) {
                 constexpr std::string_view chat_path = "/chat/completions";
-                const bool chat = request.path.size() >= chat_path.size() &&
-                                  request.path.compare(request.path.size() - chat_path.size(),
-                                                       chat_path.size(), chat_path) == 0;
+                const bool chat =
+                    request.path.size() >= chat_path.size() &&
+                    request.path.compare(request.path.size() - chat_path.size(), chat_path.size(), chat_path) == 0;
                 if (velloquin::testing::asks_for_models(request)) {
                     return velloquin::testing::model_list_reply(offered_models);
                 }

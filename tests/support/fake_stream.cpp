@@ -28,9 +28,7 @@ json choice_with(const json& delta, const json& finish_reason = nullptr) {
 
 }  // namespace
 
-std::string content_event(const std::string& content) {
-    return event_of(choice_with({{"content", content}}), nullptr);
-}
+std::string content_event(const std::string& content) { return event_of(choice_with({{"content", content}}), nullptr); }
 
 std::string answer_events(const std::vector<std::string>& contents, int prompt_tokens, int completion_tokens,
                           bool usage) {
@@ -51,7 +49,8 @@ fake_reply streamed_reply(const std::string& bytes, const std::vector<std::size_
     reply.content_type = "text/event-stream";
     std::size_t at = 0;
     for (std::size_t i = 0; at < bytes.size(); ++i) {
-        const std::size_t size = sizes.empty() ? bytes.size() : std::max<std::size_t>(1, sizes[std::min(i, sizes.size() - 1)]);
+        const std::size_t size =
+            sizes.empty() ? bytes.size() : std::max<std::size_t>(1, sizes[std::min(i, sizes.size() - 1)]);
         reply.stream.push_back({bytes.substr(at, size), delay});
         at += size;
     }

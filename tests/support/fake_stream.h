@@ -16,8 +16,8 @@ std::string content_event(const std::string& content);
 
 // The events of a whole streamed answer: the role, one event per piece of
 // `contents`, the finish_reason, the usage (when `usage`), "data: [DONE]".
-std::string answer_events(const std::vector<std::string>& contents, int prompt_tokens = 10,
-                          int completion_tokens = 5, bool usage = true);
+std::string answer_events(const std::vector<std::string>& contents, int prompt_tokens = 10, int completion_tokens = 5,
+                          bool usage = true);
 
 // `bytes` as a streamed reply (text/event-stream), cut into pieces of the
 // given sizes (the last size repeats; none: one piece), each sent after `delay`.

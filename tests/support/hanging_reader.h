@@ -21,8 +21,9 @@ public:
     // For pdf_reader_command: the PDF's path comes last and becomes the
     // shell's $0.
     std::vector<std::string> command() const {
-        return {"/bin/sh", "-c", "echo $$ > '" + pid_file_ + ".part' && mv '" + pid_file_ + ".part' '" + pid_file_ +
-                                     "' && exec sleep 60"};
+        return {
+            "/bin/sh", "-c",
+            "echo $$ > '" + pid_file_ + ".part' && mv '" + pid_file_ + ".part' '" + pid_file_ + "' && exec sleep 60"};
     }
 
     // The reader has started and written its process id.

@@ -25,12 +25,12 @@ constexpr double leading_factor = 1.25;  // line distance / font size
 // in thousandths of the font size (the font's published metrics). They are
 // also written into the font dictionary, so wrapping and extraction agree.
 constexpr std::array<int, 95> helvetica_widths = {
-    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // ' '..'/'
-    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // '0'..'?'
-    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778, // '@'..'O'
-    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // 'P'..'_'
-    333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // '`'..'o'
-    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};      // 'p'..'~'
+    278,  278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // ' '..'/'
+    556,  556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // '0'..'?'
+    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,  // '@'..'O'
+    667,  778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // 'P'..'_'
+    333,  556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // '`'..'o'
+    556,  556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};      // 'p'..'~'
 
 // The width of the characters outside ASCII, which take the codes from 128 on.
 constexpr int other_width = 556;
@@ -75,7 +75,8 @@ public:
             const std::size_t last = std::min(first + 100, code_points_.size());
             map += std::to_string(last - first) + " beginbfchar\n";
             for (std::size_t i = first; i < last; ++i) {
-                map += "<" + hex(first_other_code + static_cast<int>(i), 2) + "> <" + utf16_hex(code_points_[i]) + ">\n";
+                map +=
+                    "<" + hex(first_other_code + static_cast<int>(i), 2) + "> <" + utf16_hex(code_points_[i]) + ">\n";
             }
             map += "endbfchar\n";
         }
@@ -155,9 +156,8 @@ std::vector<std::string> wrap_lines(const std::string& text, double font_size) {
 
 bool fits(const std::vector<std::string>& lines, double font_size) {
     if (static_cast<double>(lines.size()) * font_size * leading_factor > text_height) return false;
-    return std::all_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return text_width(line, font_size) <= line_width;
-    });
+    return std::all_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return text_width(line, font_size) <= line_width; });
 }
 
 std::string pdf_string(const std::string& text) {
@@ -192,9 +192,8 @@ std::string page_content(const std::string& text) {
         lines = wrap_lines(text, font_size);
     }
     const double leading = font_size * leading_factor;
-    std::string content = "BT\n/F1 " + format_number(font_size) + " Tf\n" + format_number(leading) +
-                          " TL\n" + format_number(margin) + " " +
-                          format_number(page_height - margin - font_size) + " Td\n";
+    std::string content = "BT\n/F1 " + format_number(font_size) + " Tf\n" + format_number(leading) + " TL\n" +
+                          format_number(margin) + " " + format_number(page_height - margin - font_size) + " Td\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) content += "T*\n";
         if (!lines[i].empty()) content += pdf_string(lines[i]) + " Tj\n";
@@ -232,9 +231,8 @@ public:
             std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets_[i]);
             out_ += entry;
         }
-        out_ += "trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root " +
-                std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref_offset) +
-                "\n%%EOF\n";
+        out_ += "trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root " + std::to_string(root) +
+                " 0 R >>\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";
         return std::move(out_);
     }
 
@@ -263,11 +261,12 @@ struct page_writer {
     // `text` in the font's codes.
     int operator()(const std::string& text) const {
         const std::string content = page_content(text);
-        writer.add_object(number, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
-                                  "<< /Font << /F1 3 0 R >> >> /Contents " +
-                                      std::to_string(number + 1) + " 0 R >>");
-        writer.add_object(number + 1, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                                          "endstream");
+        writer.add_object(number,
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                          "<< /Font << /F1 3 0 R >> >> /Contents " +
+                              std::to_string(number + 1) + " 0 R >>");
+        writer.add_object(number + 1,
+                          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
         return number + 2;
     }
 
@@ -279,8 +278,8 @@ struct page_writer {
         writer.add_object(number, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height +
                                       "] /Resources << /XObject << /Scan " + std::to_string(number + 2) +
                                       " 0 R >> >> /Contents " + std::to_string(number + 1) + " 0 R >>");
-        writer.add_object(number + 1, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                                          "endstream");
+        writer.add_object(number + 1,
+                          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
         writer.add_object(number + 2, "<< /Type /XObject /Subtype /Image /Width " + std::to_string(scan.width) +
                                           " /Height " + std::to_string(scan.height) +
                                           " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length " +

@@ -20,10 +20,10 @@ std::string make_pdf(const std::vector<std::string>& pages);
 // A page with no text layer: an 8-bit grey image over the whole page, as a
 // scanner makes it.
 struct scanned_page {
-    int width = 0;             // pixels, as the image says (may be hostile)
+    int width = 0;  // pixels, as the image says (may be hostile)
     int height = 0;
-    std::string pixels;        // rows from the top, stored Flate-compressed as given
-    double page_width = 612;   // points
+    std::string pixels;       // rows from the top, stored Flate-compressed as given
+    double page_width = 612;  // points
     double page_height = 792;
 };
 

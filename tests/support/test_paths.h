@@ -2,20 +2,19 @@
 // Files and text for tests: a fresh temporary folder per test (removed
 // afterwards), whole-file reads and writes, captured output split in lines.
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace velloquin::testing {
 
 class scratch_folder {
 public:
     explicit scratch_folder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() /
-                ("velloquin-" + name + "-" + std::to_string(::getpid()))) {
+        : path_(std::filesystem::temp_directory_path() / ("velloquin-" + name + "-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

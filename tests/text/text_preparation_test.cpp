@@ -38,10 +38,10 @@ std::string utf8(char32_t code_point) {
     return out;
 }
 
-const std::vector<char32_t> whitespace_code_points = {
-    0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x1C,   0x1D,   0x1E,   0x1F,   0x20,
-    0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006,
-    0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+const std::vector<char32_t> whitespace_code_points = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x1C,   0x1D,   0x1E,
+                                                      0x1F,   0x20,   0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2002,
+                                                      0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
+                                                      0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
 
 // The words of `text` as split_text_into_chunks sees them, one per chunk.
 std::vector<std::string> words_of(const std::string& text) { return split_text_into_chunks(text, 1); }
@@ -51,8 +51,8 @@ TEST(WordRule, ExactlyTheTwentyNineWhitespaceCodePointsSeparateWords) {
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
         const std::string text = "a" + utf8(cp) + "b";
-        const bool space = std::find(whitespace_code_points.begin(), whitespace_code_points.end(), cp) !=
-                           whitespace_code_points.end();
+        const bool space =
+            std::find(whitespace_code_points.begin(), whitespace_code_points.end(), cp) != whitespace_code_points.end();
         ASSERT_EQ(count_words(text), space ? 2u : 1u) << "U+" << std::hex << static_cast<std::uint32_t>(cp);
     }
 }
@@ -76,20 +76,24 @@ TEST_P(WordSplitting, CountAndChunksAgreeOnTheWords) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WordSplitting,
     ::testing::Values(
-        word_case{"Empty", "", {}},
-        word_case{"WhitespaceOnly", " \t\n\v\f\r\xC2\xA0\xE3\x80\x80", {}},
+        word_case{"Empty", "", {}}, word_case{"WhitespaceOnly", " \t\n\v\f\r\xC2\xA0\xE3\x80\x80", {}},
         word_case{"NoBreakSpaceSplits", "one\xC2\xA0two", {"one", "two"}},
         word_case{"IdeographicSpaceSplits", "one\xE3\x80\x80two", {"one", "two"}},
         word_case{"ZeroWidthSpaceJoins", "one\xE2\x80\x8Btwo", {"one\xE2\x80\x8Btwo"}},
         word_case{"LeadingAndTrailingWhitespace", " \n\tone two\xE2\x80\xA8\r\n ", {"one", "two"}},
         word_case{"RunOfMixedWhitespaceIsOneSeparator", "one \t\xC2\x85\xE1\x9A\x80\n\xE2\x81\x9F two", {"one", "two"}},
-        word_case{"NonAsciiWords", "\xCE\xB1\xCE\xB2 caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D",
+        word_case{"NonAsciiWords",
+                  "\xCE\xB1\xCE\xB2 caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D",
                   {"\xCE\xB1\xCE\xB2", "caf\xC3\xA9", "\xE2\x80\x9Cquoted\xE2\x80\x9D"}},
         word_case{"LoneLeadByteIsPartOfAWord", "a\xC2 b", {"a\xC2", "b"}},
         word_case{"InvalidByteBeforeASpaceSequence", "\xC2\xC2\xA0x", {"\xC2", "x"}},
         word_case{"StrayContinuationBeforeASpaceSequence", "\x80\xE2\x80\x80x", {"\x80", "x"}},
         word_case{"SpaceSequenceCutOffAtTheEnd", "a \xE2\x80", {"a", "\xE2\x80"}},
-        word_case{"OverlongSpaceIsNotASpace", "a\xC0\xA0" "b", {"a\xC0\xA0" "b"}},
+        word_case{"OverlongSpaceIsNotASpace",
+                  "a\xC0\xA0"
+                  "b",
+                  {"a\xC0\xA0"
+                   "b"}},
         word_case{"NulIsPartOfAWord", std::string("a\0b c", 5), {std::string("a\0b", 3), "c"}}),
     [](const ::testing::TestParamInfo<word_case>& info) { return std::string(info.param.name); });
 
@@ -99,7 +103,9 @@ struct chunk_case {
     std::vector<std::size_t> chunk_sizes;
 };
 
-void PrintTo(const chunk_case& c, std::ostream* out) { *out << c.words << " words, at most " << c.max_words << " per chunk"; }
+void PrintTo(const chunk_case& c, std::ostream* out) {
+    *out << c.words << " words, at most " << c.max_words << " per chunk";
+}
 
 class Chunking : public ::testing::TestWithParam<chunk_case> {};
 
@@ -129,12 +135,12 @@ TEST_P(Chunking, CutsAfterEveryMaxWordsAndJoinsWithSingleSpaces) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, Chunking,
-    ::testing::Values(chunk_case{0, 1400, {}}, chunk_case{1, 1400, {1}}, chunk_case{1399, 1400, {1399}},
-                      chunk_case{1400, 1400, {1400}}, chunk_case{1401, 1400, {1400, 1}},
-                      chunk_case{2800, 1400, {1400, 1400}}, chunk_case{2801, 1400, {1400, 1400, 1}},
-                      chunk_case{5, 1, {1, 1, 1, 1, 1}}, chunk_case{7, 3, {3, 3, 1}}));
+INSTANTIATE_TEST_SUITE_P(Boundaries, Chunking,
+                         ::testing::Values(chunk_case{0, 1400, {}}, chunk_case{1, 1400, {1}},
+                                           chunk_case{1399, 1400, {1399}}, chunk_case{1400, 1400, {1400}},
+                                           chunk_case{1401, 1400, {1400, 1}}, chunk_case{2800, 1400, {1400, 1400}},
+                                           chunk_case{2801, 1400, {1400, 1400, 1}}, chunk_case{5, 1, {1, 1, 1, 1, 1}},
+                                           chunk_case{7, 3, {3, 3, 1}}));
 
 // `words` in groups of `max_words`, each joined by single spaces: the chunks
 // the word rule makes.
@@ -250,7 +256,9 @@ TEST(UnspacedChunking, ShortRunsInSpacedTextCountAsOneWordEach) {
     std::vector<std::string> words;
     std::string text;
     for (std::size_t i = 1; i <= 3000; ++i) {
-        words.push_back(i % 10 == 0 ? run_of(chinese, 1 + i % 3) : i % 10 == 5 ? "x" + run_of(chinese, 2) : "w" + std::to_string(i));
+        words.push_back(i % 10 == 0   ? run_of(chinese, 1 + i % 3)
+                        : i % 10 == 5 ? "x" + run_of(chinese, 2)
+                                      : "w" + std::to_string(i));
         text += words.back() + (i % 7 == 0 ? "\xE3\x80\x80" : " ");
     }
     for (const std::size_t max_words : {1400u, 7u, 1u}) {
@@ -285,7 +293,9 @@ TEST(UnspacedChunking, RandomMixturesFillChunksInOrderWithinTheBound) {
         const std::size_t count = 20 + random() % 400;
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned kind = random() % 4;
-            const std::size_t length = kind == 0 ? 1 + random() % 4 : kind == 1 ? 1 + random() % 90 : 1 + random() % 9000;
+            const std::size_t length = kind == 0   ? 1 + random() % 4
+                                       : kind == 1 ? 1 + random() % 90
+                                                   : 1 + random() % 9000;
             runs.push_back(kind == 3 ? "w" + std::to_string(random() % 1000)
                                      : run_of(random() % 2 ? chinese : thai, length));
             text += runs.back() + separators[random() % separators.size()];
@@ -375,10 +385,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Cleaning,
     ::testing::Values(
         clean_case{"KeepsVerticalTabAndFormFeed", "a\vb\fc", "a\vb\fc"},
-        clean_case{"KeepsNoBreakAndOtherSpaces", "a\xC2\xA0" "b\xE2\x80\x89" "c\xE3\x80\x80" "d\xE2\x80\xA8" "e",
-                   "a\xC2\xA0" "b\xE2\x80\x89" "c\xE3\x80\x80" "d\xE2\x80\xA8" "e"},
-        clean_case{"KeepsAccentedLetters", "caf\xC3\xA9 na\xC3\xAFve Gr\xC3\xB6\xC3\x9F" "e",
-                   "caf\xC3\xA9 na\xC3\xAFve Gr\xC3\xB6\xC3\x9F" "e"},
+        clean_case{"KeepsNoBreakAndOtherSpaces",
+                   "a\xC2\xA0"
+                   "b\xE2\x80\x89"
+                   "c\xE3\x80\x80"
+                   "d\xE2\x80\xA8"
+                   "e",
+                   "a\xC2\xA0"
+                   "b\xE2\x80\x89"
+                   "c\xE3\x80\x80"
+                   "d\xE2\x80\xA8"
+                   "e"},
+        clean_case{"KeepsAccentedLetters",
+                   "caf\xC3\xA9 na\xC3\xAFve Gr\xC3\xB6\xC3\x9F"
+                   "e",
+                   "caf\xC3\xA9 na\xC3\xAFve Gr\xC3\xB6\xC3\x9F"
+                   "e"},
         clean_case{"KeepsCombiningMarks", "e\xCC\x81 \xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\xE0\xA4\xA6\xE0\xA5\x80",
                    "e\xCC\x81 \xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\xE0\xA4\xA6\xE0\xA5\x80"},
         clean_case{"KeepsSymbolsDigitsAndPunctuationOfEveryScript",
@@ -387,23 +409,37 @@ INSTANTIATE_TEST_SUITE_P(
                    between_letters({0x221A, 0x2211, 0x2264, 0x221E, 0x1D465, 0x20AC, 0x00B0, 0x1F600, 0x0663, 0x3002,
                                     0x00BF, 0x2014, 0x00AB, 0xFF01})},
         clean_case{"LigaturesBecomeTheirLetters",
-                   "\xEF\xAC\x81nal \xEF\xAC\x82ow o\xEF\xAC\x80 o\xEF\xAC\x83" "ce ba\xEF\xAC\x84" "e "
-                   "\xEF\xAC\x85" "a \xEF\xAC\x86" "op",
+                   "\xEF\xAC\x81nal \xEF\xAC\x82ow o\xEF\xAC\x80 o\xEF\xAC\x83"
+                   "ce ba\xEF\xAC\x84"
+                   "e "
+                   "\xEF\xAC\x85"
+                   "a \xEF\xAC\x86"
+                   "op",
                    "final flow off office baffle sta stop"},
-        clean_case{"DropsControlCharactersAndDelete", std::string("a\0\x01\x08\x0E\x1B\x1F\x7F" "b", 10), "ab"},
+        clean_case{"DropsControlCharactersAndDelete",
+                   std::string("a\0\x01\x08\x0E\x1B\x1F\x7F"
+                               "b",
+                               10),
+                   "ab"},
         clean_case{"DropsLatinOneControls", between_letters({0x80, 0x85, 0x9F}), "ab ab ab "},
         clean_case{"DropsFormatCharacters",
                    between_letters({0x00AD, 0x200B, 0x200D, 0x200E, 0x202E, 0x2066, 0x2060, 0xFEFF, 0x061C, 0xE0001}),
                    repeated("ab ", 10)},
         clean_case{"DropsPrivateUse", between_letters({0xE000, 0xF8FF, 0xF0000, 0x10FFFD}), repeated("ab ", 4)},
-        clean_case{"DropsUnassignedAndNoncharacters", between_letters({0x0378, 0x2FFFF, 0x50000, 0xFDD0, 0xFFFE, 0xFFFF, 0x10FFFF}),
-                   repeated("ab ", 7)},
+        clean_case{"DropsUnassignedAndNoncharacters",
+                   between_letters({0x0378, 0x2FFFF, 0x50000, 0xFDD0, 0xFFFE, 0xFFFF, 0x10FFFF}), repeated("ab ", 7)},
         clean_case{"DropsTheReplacementCharacter", between_letters({0xFFFD}), "ab "},
         clean_case{"DropsInvalidUtf8",
-                   "a\x80" "b\xC3" "c\xE2\x82" "d\xC0\xAF" "e\xED\xA0\x80" "f\xF5\x80\x80\x80" "g\xFF" "h\xF0\x9F\x98",
+                   "a\x80"
+                   "b\xC3"
+                   "c\xE2\x82"
+                   "d\xC0\xAF"
+                   "e\xED\xA0\x80"
+                   "f\xF5\x80\x80\x80"
+                   "g\xFF"
+                   "h\xF0\x9F\x98",
                    "abcdefgh"},
-        clean_case{"EveryByteValueOnce", all_bytes(), printable_set()},
-        clean_case{"Empty", "", ""}),
+        clean_case{"EveryByteValueOnce", all_bytes(), printable_set()}, clean_case{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<clean_case>& info) { return std::string(info.param.name); });
 
 TEST(Cleaning, PrintableSetHasOneHundredCharacters) { EXPECT_EQ(printable_set().size(), 100u); }
@@ -416,7 +452,8 @@ TEST(Cleaning, PrintableAsciiComesBackUnchanged) {
 
 TEST(Cleaning, FullChunkOfGreekWordsKeepsEveryWord) {
     std::string greek;
-    for (int i = 0; i < 1400; ++i) greek += (i % 2 ? "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82\n" : "\xCE\xB1\xCE\xB2\xCE\xB3 ");
+    for (int i = 0; i < 1400; ++i)
+        greek += (i % 2 ? "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82\n" : "\xCE\xB1\xCE\xB2\xCE\xB3 ");
     const auto chunks = split_text_into_chunks(greek, 1400);
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(count_words(clean_text(chunks[0])), 1400u);
@@ -433,22 +470,31 @@ void PrintTo(const code_point_case& c, std::ostream* out) { *out << c.name; }
 
 class CodePoints : public ::testing::TestWithParam<code_point_case> {};
 
-TEST_P(CodePoints, CountsCharactersNotBytes) {
-    EXPECT_EQ(count_code_points(GetParam().text), GetParam().code_points);
-}
+TEST_P(CodePoints, CountsCharactersNotBytes) { EXPECT_EQ(count_code_points(GetParam().text), GetParam().code_points); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CodePoints,
-    ::testing::Values(code_point_case{"Empty", "", 0}, code_point_case{"Ascii", "abc def", 7},
-                      code_point_case{"TwoByte", "caf\xC3\xA9", 4}, code_point_case{"ThreeByte", "\xE2\x82\xAC" "5", 2},
-                      code_point_case{"FourByte", "\xF0\x9F\x98\x80!", 2},
-                      code_point_case{"InvalidByteCountsOnce", "a\xFF" "b", 3},
-                      code_point_case{"TruncatedSequenceCountsOnce", "\xE2\x82" "a", 2},
-                      code_point_case{"TruncatedAtTheEnd", "a\xF0\x9F\x98", 2},
-                      code_point_case{"OverlongIsTwoBadBytes", "\xC0\x80", 2},
-                      code_point_case{"SurrogateIsThreeBadBytes", "\xED\xA0\x80", 3},
-                      code_point_case{"StrayContinuationBytes", "\x80\x80", 2}),
-    [](const ::testing::TestParamInfo<code_point_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CodePoints,
+                         ::testing::Values(code_point_case{"Empty", "", 0}, code_point_case{"Ascii", "abc def", 7},
+                                           code_point_case{"TwoByte", "caf\xC3\xA9", 4},
+                                           code_point_case{"ThreeByte",
+                                                           "\xE2\x82\xAC"
+                                                           "5",
+                                                           2},
+                                           code_point_case{"FourByte", "\xF0\x9F\x98\x80!", 2},
+                                           code_point_case{"InvalidByteCountsOnce",
+                                                           "a\xFF"
+                                                           "b",
+                                                           3},
+                                           code_point_case{"TruncatedSequenceCountsOnce",
+                                                           "\xE2\x82"
+                                                           "a",
+                                                           2},
+                                           code_point_case{"TruncatedAtTheEnd", "a\xF0\x9F\x98", 2},
+                                           code_point_case{"OverlongIsTwoBadBytes", "\xC0\x80", 2},
+                                           code_point_case{"SurrogateIsThreeBadBytes", "\xED\xA0\x80", 3},
+                                           code_point_case{"StrayContinuationBytes", "\x80\x80", 2}),
+                         [](const ::testing::TestParamInfo<code_point_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct utf8_case {
     const char* name;
@@ -471,13 +517,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(utf8_case{"Empty", "", all_valid}, utf8_case{"Ascii", "{text}\n\tok", all_valid},
                       utf8_case{"EveryLength", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", all_valid},
                       utf8_case{"HighestCodePoint", "\xF4\x8F\xBF\xBF", all_valid},
-                      utf8_case{"Latin1Byte", "caf\xE9 au lait", 3},
-                      utf8_case{"StrayContinuation", "ab\x80", 2},
-                      utf8_case{"Overlong", "a\xC0\x80", 1},
-                      utf8_case{"OverlongThreeByte", "\xE0\x80\xAF", 0},
-                      utf8_case{"Surrogate", "x\xED\xA0\x80", 1},
-                      utf8_case{"PastU10FFFF", "\xF4\x90\x80\x80", 0},
-                      utf8_case{"TruncatedInside", "\xE2\x82" "a", 0},
+                      utf8_case{"Latin1Byte", "caf\xE9 au lait", 3}, utf8_case{"StrayContinuation", "ab\x80", 2},
+                      utf8_case{"Overlong", "a\xC0\x80", 1}, utf8_case{"OverlongThreeByte", "\xE0\x80\xAF", 0},
+                      utf8_case{"Surrogate", "x\xED\xA0\x80", 1}, utf8_case{"PastU10FFFF", "\xF4\x90\x80\x80", 0},
+                      utf8_case{"TruncatedInside",
+                                "\xE2\x82"
+                                "a",
+                                0},
                       utf8_case{"TruncatedAtTheEnd", "ok \xF0\x9F\x98", 3}),
     [](const ::testing::TestParamInfo<utf8_case>& info) { return std::string(info.param.name); });
 

@@ -38,15 +38,16 @@ TEST_F(EssayView, PiecesAddUpToTheTextWithoutTouchingWhatCameBefore) {
     append_essay_piece(area, QStringLiteral("The essay "));
     append_essay_piece(area, QString::fromUtf8("\xE2\x80\x94 a na\xC3\xAFve study.\n\nSecond"));
     append_essay_piece(area, QStringLiteral(" paragraph."));
-    EXPECT_EQ(area.toPlainText(), QString::fromUtf8("The essay \xE2\x80\x94 a na\xC3\xAFve study.\n\nSecond paragraph."));
+    EXPECT_EQ(area.toPlainText(),
+              QString::fromUtf8("The essay \xE2\x80\x94 a na\xC3\xAFve study.\n\nSecond paragraph."));
     EXPECT_EQ(area.document()->blockCount(), 3);
 }
 
 // Where the view is after more of the essay arrived, by where it was before.
 struct view_case {
     const char* name;
-    int before;          // scroll bar value before; -1: the end
-    bool follows_end;    // after: at the end, else where it was
+    int before;        // scroll bar value before; -1: the end
+    bool follows_end;  // after: at the end, else where it was
 };
 
 void PrintTo(const view_case& c, std::ostream* out) { *out << c.name; }

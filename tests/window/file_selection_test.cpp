@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "window/pdf_drop.h"
 #include "support/test_paths.h"
+#include "window/pdf_drop.h"
 #include "window/window_test_support.h"
 
 namespace velloquin {
@@ -66,13 +66,12 @@ TEST_P(FileSelection, ChoosingShowsTheNameInAquaAndCancellingKeepsTheEarlierChoi
     EXPECT_EQ(dialog.requests.size(), 4u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, FileSelection,
-    ::testing::Values(selection_case{"load_pdf", load_pdf, &main_window::paper_path, &main_window::file_label,
-                                     "No file selected"},
-                      selection_case{"save_summary", save_summary, &main_window::output_path,
-                                     &main_window::output_file_label, "No output file selected"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, FileSelection,
+                         ::testing::Values(selection_case{"load_pdf", load_pdf, &main_window::paper_path,
+                                                          &main_window::file_label, "No file selected"},
+                                           selection_case{"save_summary", save_summary, &main_window::output_path,
+                                                          &main_window::output_file_label, "No output file selected"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileSelection, AsksForTheRightFileTypes) {
     const auto window = make_shown_window();
@@ -134,12 +133,8 @@ TEST(FileSelection, SaveDialogAddsMdWhileTheMarkdownFilterIsChosen) {
 
 TEST(FileSelection, SuffixFollowsAFilterOfOneExtension) {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"Markdown files (*.md)", "md"},
-        {"Text Files (*.txt)", "txt"},
-        {"All Files (*.*)", "fallback"},
-        {"Documents (*.md *.txt)", "fallback"},
-        {"Anything (*)", "fallback"},
-        {"No pattern", "fallback"},
+        {"Markdown files (*.md)", "md"},        {"Text Files (*.txt)", "txt"}, {"All Files (*.*)", "fallback"},
+        {"Documents (*.md *.txt)", "fallback"}, {"Anything (*)", "fallback"},  {"No pattern", "fallback"},
     };
     for (const auto& [filter, suffix] : cases) {
         EXPECT_EQ(suffix_for_filter(filter, QStringLiteral("fallback")), suffix) << filter.toStdString();

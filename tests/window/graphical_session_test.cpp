@@ -34,14 +34,14 @@ TEST_P(GraphicalSession, IsMissingOnlyWithoutADisplayOrAChosenPlatform) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GraphicalSession,
-    ::testing::Values(session_case{"Nothing", {{"HOME", "/root"}}, false},
-                      session_case{"EmptyDisplay", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, false},
-                      session_case{"X11", {{"DISPLAY", ":0"}}, true},
-                      session_case{"Wayland", {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
-                      session_case{"PlatformChosen", {{"QT_QPA_PLATFORM", "offscreen"}}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GraphicalSession,
+                         ::testing::Values(session_case{"Nothing", {{"HOME", "/root"}}, false},
+                                           session_case{
+                                               "EmptyDisplay", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, false},
+                                           session_case{"X11", {{"DISPLAY", ":0"}}, true},
+                                           session_case{"Wayland", {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+                                           session_case{"PlatformChosen", {{"QT_QPA_PLATFORM", "offscreen"}}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velloquin

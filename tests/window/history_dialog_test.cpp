@@ -15,9 +15,9 @@
 #include <sstream>
 
 #include "support/fake_service.h"
-#include "window/file_selection.h"
 #include "support/pdf_maker.h"
 #include "support/test_paths.h"
+#include "window/file_selection.h"
 #include "window/window_commands.h"
 #include "window/window_test_support.h"
 
@@ -110,8 +110,8 @@ protected:
         connect_window_commands(*window, dialog.dialog(), *context);
         choose_input_file(*window, QString::fromStdString(paper));
         QTest::mouseClick(window->summarize_button, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return window->status_text.startsWith(QStringLiteral("Status: Done")); },
-                                    30000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return window->status_text.startsWith(QStringLiteral("Status: Done")); }, 30000))
             << window->status_text.toStdString();
     }
 
@@ -144,9 +144,8 @@ TEST_F(WindowRunWithJournal, AJournalFaultIsAWarningOnStandardErrorAndTheStatusL
     run_with(store);
     EXPECT_EQ(window->status_text, "Status: Done!");
     EXPECT_EQ(window->summary_output->toPlainText(), QStringLiteral("The window's essay."));
-    EXPECT_THAT(lines_of(err.str()),
-                ::testing::Contains("VelloQuin: warning: journal \"" + folder.file("a-folder") +
-                                    "\": unable to open database file; going on without it"));
+    EXPECT_THAT(lines_of(err.str()), ::testing::Contains("VelloQuin: warning: journal \"" + folder.file("a-folder") +
+                                                         "\": unable to open database file; going on without it"));
 }
 
 }  // namespace

@@ -16,9 +16,7 @@ namespace {
 using testing::drawn_colour;
 using testing::make_shown_window;
 
-QGridLayout& grid_of(const main_window& window) {
-    return *static_cast<QGridLayout*>(window.root->layout());
-}
+QGridLayout& grid_of(const main_window& window) { return *static_cast<QGridLayout*>(window.root->layout()); }
 
 TEST(MainWindow, StartsIdleWithEmptyBarGreenLabelsAndEmptyText) {
     const auto window = make_shown_window();
@@ -34,7 +32,8 @@ TEST(MainWindow, StartsIdleWithEmptyBarGreenLabelsAndEmptyText) {
     EXPECT_TRUE(window->summary_output->toPlainText().isEmpty());
     EXPECT_FALSE(window->summary_output->isReadOnly());
     for (QLabel* label : {window->file_label, window->output_file_label, window->status_label}) {
-        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0x00, 0xff, 0x00)) << label->objectName().toStdString();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0x00, 0xff, 0x00))
+            << label->objectName().toStdString();
     }
 }
 
@@ -81,14 +80,16 @@ TEST(MainWindow, WidgetsSitInTheirGridCellsInCreationOrder) {
         EXPECT_EQ(grid_padding(grid, *widget), QMargins(c.pad_x, c.pad_y, c.pad_x, c.pad_y));
         // The padding is kept clear: the widget lies inside its cell span
         // with at least the padding on every side.
-        const QRect span = grid.cellRect(row, column).united(grid.cellRect(row + row_span - 1, column + column_span - 1));
+        const QRect span =
+            grid.cellRect(row, column).united(grid.cellRect(row + row_span - 1, column + column_span - 1));
         EXPECT_TRUE(span.marginsRemoved(QMargins(c.pad_x, c.pad_y, c.pad_x, c.pad_y)).contains(widget->geometry()))
             << "span " << span.x() << "," << span.y() << " " << span.width() << "x" << span.height();
     }
 }
 
 QPoint resolve(const QWidget& widget, QPoint point) {
-    return {point.x() >= 0 ? point.x() : widget.width() + point.x(), point.y() >= 0 ? point.y() : widget.height() + point.y()};
+    return {point.x() >= 0 ? point.x() : widget.width() + point.x(),
+            point.y() >= 0 ? point.y() : widget.height() + point.y()};
 }
 
 TEST(MainWindow, DrawsTheNamedColours) {
@@ -114,7 +115,8 @@ TEST(MainWindow, DrawsTheNamedColours) {
         {window->root.get(), {1, 1}, QColor(0x2b, 0x2b, 0x2b), "window background"},
     };
     for (const sample& s : samples) {
-        EXPECT_EQ(drawn_colour(*s.widget, resolve(*s.widget, s.point)).name().toStdString(), s.expected.name().toStdString())
+        EXPECT_EQ(drawn_colour(*s.widget, resolve(*s.widget, s.point)).name().toStdString(),
+                  s.expected.name().toStdString())
             << s.what;
     }
     EXPECT_EQ(window->load_button->palette().color(QPalette::ButtonText), QColor(0x00, 0xff, 0xff));

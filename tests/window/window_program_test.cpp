@@ -20,7 +20,7 @@ struct startup_case {
     const char* name;
     const char* config;  // nullptr: no config.ini
     enum { none, garbage, square, bitmap_named_png } logo;
-    const char* error;   // part of the error line; nullptr: start-up succeeds
+    const char* error;     // part of the error line; nullptr: start-up succeeds
     bool streams = false;  // the final essay is shown while it is written
 };
 
@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WindowStartup,
     ::testing::Values(startup_case{"Ready", good_config, startup_case::square, nullptr},
                       startup_case{"LogoInAnotherFormat", good_config, startup_case::bitmap_named_png, nullptr},
-                      startup_case{"NoConfig", nullptr, startup_case::square,
-                                   "cannot read the config file \""},
+                      startup_case{"NoConfig", nullptr, startup_case::square, "cannot read the config file \""},
                       startup_case{"NoApiKey", "[openai]\norganization = org-1\n", startup_case::square, "api_key"},
                       startup_case{"OcrNeitherOnNorOff", "[openai]\napi_key = k\nocr = maybe\n", startup_case::square,
                                    "key ocr in section [openai]"},

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
@@ -12,18 +13,17 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
-#include <thread>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
-#include <sys/stat.h>
+#include <thread>
 
 #include "support/fake_service.h"
 #include "support/fake_stream.h"
-#include "window/file_selection.h"
 #include "support/hanging_reader.h"
 #include "support/pdf_maker.h"
 #include "support/test_paths.h"
+#include "window/file_selection.h"
 #include "window/window_commands.h"
 #include "window/window_test_support.h"
 #include "window/window_updates.h"
@@ -103,7 +103,8 @@ class WindowRun : public ::testing::Test {
 protected:
     ~WindowRun() override { window.reset(); }  // a run still going ends before its client
 
-    void start(fake_service::responder respond, client_hooks hooks = {}, const std::string& api_key = "sk-window-test") {
+    void start(fake_service::responder respond, client_hooks hooks = {},
+               const std::string& api_key = "sk-window-test") {
         service = std::make_unique<fake_service>(std::move(respond));
         service_settings settings;
         settings.api_key = api_key;
@@ -126,7 +127,9 @@ protected:
         return path;
     }
     void press_summarize() { QTest::mouseClick(window->summarize_button, Qt::LeftButton); }
-    void wait_for_run_end() { ASSERT_TRUE(QTest::qWaitFor([this] { return !run->running(); }, 30000)); }
+    void wait_for_run_end() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !run->running(); }, 30000));
+    }
     void summarize() {
         press_summarize();
         wait_for_run_end();
@@ -178,9 +181,10 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
 
     summarize();
 
-    EXPECT_THAT(statuses_after_idle(),
-                ElementsAre("Status: Extracting text from PDF...", "Status: Preparing text...", "Status: Summarizing...",
-                            "Status: Finalizing.  This may take just a moment...", "Status: Done!"));
+    EXPECT_THAT(
+        statuses_after_idle(),
+        ElementsAre("Status: Extracting text from PDF...", "Status: Preparing text...", "Status: Summarizing...",
+                    "Status: Finalizing.  This may take just a moment...", "Status: Done!"));
     EXPECT_THAT(shown->bar_values(), ElementsAre("0", "3333", "6667", "10000"));
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
     EXPECT_EQ(read_whole_file(folder.file("essay.txt")), essay);
@@ -277,27 +281,27 @@ TEST_P(WindowStreamedEssay, GrowsInTheSummaryAreaAndEndsAsExactlyTheEssay) {
 
 INSTANTIATE_TEST_SUITE_P(
     table, WindowStreamedEssay,
-    ::testing::Values(
-        streamed_case{"OneEventPerWord", essay, streamed_reply(answer_events(words_of(essay)))},
-        streamed_case{"ByteByByteThroughCharactersOfSeveralBytes", accented_essay,
-                      streamed_reply(answer_events(words_of(accented_essay)), {1})},
-        streamed_case{"OneCharacterPerEventInWritesOfSeveralSizes", accented_essay,
-                      streamed_reply(answer_events([] {
-                                         std::vector<std::string> pieces;
-                                         const QString text = QString::fromStdString(accented_essay);
-                                         for (int i = 0; i < text.size(); ++i) {
-                                             const int length = text.at(i).isHighSurrogate() ? 2 : 1;
-                                             pieces.push_back(text.mid(i, length).toStdString());
-                                             i += length - 1;
-                                         }
-                                         return pieces;
-                                     }()),
-                                     {5, 17, 3, 64})},
-        streamed_case{"ServiceIgnoresStreamAndAnswersWhole", essay, completion_reply(essay)},
-        // The area is cleared, then grows word by word: pieces frames apart
-        // are not gathered.
-        streamed_case{"WordsFramesApart", essay,
-                      one_event_per_write(answer_events(words_of(essay)), std::chrono::milliseconds(100)), 1 + 4}),
+    ::testing::Values(streamed_case{"OneEventPerWord", essay, streamed_reply(answer_events(words_of(essay)))},
+                      streamed_case{"ByteByByteThroughCharactersOfSeveralBytes", accented_essay,
+                                    streamed_reply(answer_events(words_of(accented_essay)), {1})},
+                      streamed_case{"OneCharacterPerEventInWritesOfSeveralSizes", accented_essay,
+                                    streamed_reply(answer_events([] {
+                                                       std::vector<std::string> pieces;
+                                                       const QString text = QString::fromStdString(accented_essay);
+                                                       for (int i = 0; i < text.size(); ++i) {
+                                                           const int length = text.at(i).isHighSurrogate() ? 2 : 1;
+                                                           pieces.push_back(text.mid(i, length).toStdString());
+                                                           i += length - 1;
+                                                       }
+                                                       return pieces;
+                                                   }()),
+                                                   {5, 17, 3, 64})},
+                      streamed_case{"ServiceIgnoresStreamAndAnswersWhole", essay, completion_reply(essay)},
+                      // The area is cleared, then grows word by word: pieces frames apart
+                      // are not gathered.
+                      streamed_case{"WordsFramesApart", essay,
+                                    one_event_per_write(answer_events(words_of(essay)), std::chrono::milliseconds(100)),
+                                    1 + 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stream cut short clears what the area showed of it and says so beside the
@@ -323,8 +327,9 @@ TEST_F(WindowRun, AStreamCutShortClearsTheAreaAndTheEssayStartsAgain) {
 
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
     EXPECT_EQ(read_whole_file(folder.file("essay.txt")), essay);
-    EXPECT_THAT(statuses_after_idle(),
-                ::testing::Contains("Status: Finalizing.  This may take just a moment... (connection lost, retrying in 1 s)"));
+    EXPECT_THAT(
+        statuses_after_idle(),
+        ::testing::Contains("Status: Finalizing.  This may take just a moment... (connection lost, retrying in 1 s)"));
     EXPECT_THAT(without_retry_notes(statuses_after_idle()), ::testing::ElementsAreArray(usual_statuses));
     EXPECT_THAT(err.str(), HasSubstr("VelloQuin: final essay: connection lost, retrying in 1 s (retry 1 of 2)\n"));
     // The first attempt's piece replaced the earlier essay, the cut cleared
@@ -353,8 +358,8 @@ struct failure_case {
     bool choose_paper;
     bool service_refuses;
     bool output_in_missing_folder;
-    const char* last_step;       // the status shown before the error
-    const char* cause;           // part of the error line
+    const char* last_step;  // the status shown before the error
+    const char* cause;      // part of the error line
     bool essay_shown;
     bool output_is_fifo = false;
     std::size_t paper_words = 100;
@@ -369,8 +374,8 @@ class WindowRunFailure : public WindowRun, public ::testing::WithParamInterface<
 TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
     const failure_case& c = GetParam();
     start([&c](const recorded_request& request, std::size_t index) {
-        return c.service_refuses ? error_reply(401, "Incorrect API key provided: sk-wi****test.", "invalid_request_error",
-                                               "invalid_api_key")
+        return c.service_refuses ? error_reply(401, "Incorrect API key provided: sk-wi****test.",
+                                               "invalid_request_error", "invalid_api_key")
                                  : summary_or_essay(request, index);
     });
     context->options.max_requests = c.max_requests;
@@ -412,8 +417,10 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, WindowRunFailure,
     ::testing::Values(
-        failure_case{"NoFileSelected", false, false, false, "Status: Extracting text from PDF...", "no file selected", false},
-        failure_case{"ServiceRefuses", true, true, false, "Status: Summarizing...", "Incorrect API key provided", false},
+        failure_case{"NoFileSelected", false, false, false, "Status: Extracting text from PDF...", "no file selected",
+                     false},
+        failure_case{"ServiceRefuses", true, true, false, "Status: Summarizing...", "Incorrect API key provided",
+                     false},
         failure_case{"OutputFolderMissing", true, false, true, "Status: Done!", "missing/essay.txt", true},
         failure_case{"OutputIsAFifo", true, false, false, "Status: Extracting text from PDF...",
                      "essay.fifo\": it is a named pipe (FIFO), not a regular file", false, true},
@@ -569,9 +576,9 @@ TEST_P(WindowCancel, StopsTheRunAndLeavesTheBarTheTextAndTheOutputFileAlone) {
         waiting_to_retry = true;
         std::this_thread::sleep_for(wait);
     };
-    start([during = c.during](const recorded_request& request, std::size_t index) {
-        return held_or_refused(during, request, index);
-    }, hooks);
+    start([during = c.during](const recorded_request& request,
+                              std::size_t index) { return held_or_refused(during, request, index); },
+          hooks);
     if (c.during == run_phase::pdf_reading) context->options.pdf_reader_command = reader.command();
     context->options.stream = c.during == run_phase::stream;
     activate();
@@ -664,8 +671,8 @@ TEST_F(WindowRun, EscapeOutsideARunChangesNothingAndARunAfterACancelProceeds) {
     summarize();
     EXPECT_EQ(window->status_text, "Status: Done!");
     EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
-    EXPECT_THAT(lines_of(err.str()), ElementsAre("VelloQuin: 1 request",
-                                                 "VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens"));
+    EXPECT_THAT(lines_of(err.str()),
+                ElementsAre("VelloQuin: 1 request", "VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens"));
 }
 
 TEST_F(WindowRun, ARetryShowsInTheStatusLine) {
@@ -674,7 +681,8 @@ TEST_F(WindowRun, ARetryShowsInTheStatusLine) {
     start(
         [](const recorded_request& request, std::size_t index) {
             if (index == 0) {
-                fake_reply busy = error_reply(429, "Rate limit reached for requests", "requests", "rate_limit_exceeded");
+                fake_reply busy =
+                    error_reply(429, "Rate limit reached for requests", "requests", "rate_limit_exceeded");
                 busy.headers.push_back({"Retry-After", "4"});
                 return busy;
             }

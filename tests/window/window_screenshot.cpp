@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     apply_black_theme(application);
-    const auto window = build_main_window(QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")));
+    const auto window =
+        build_main_window(QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")));
     window_console console{std::cout, std::cerr, {}};
     run_context context{client, console, {}};
     context.options.stream = stream;

@@ -1,9 +1,9 @@
 #include "window/window_test_support.h"
 
+#include <gtest/gtest.h>
 #include <QEvent>
 #include <QImage>
 #include <QPixmap>
-#include <gtest/gtest.h>
 
 #include "window/black_theme.h"
 #include "window/logo_image.h"
@@ -50,9 +50,7 @@ std::unique_ptr<main_window> make_shown_window() {
     return window;
 }
 
-QColor drawn_colour(QWidget& widget, QPoint point) {
-    return widget.grab().toImage().pixelColor(point);
-}
+QColor drawn_colour(QWidget& widget, QPoint point) { return widget.grab().toImage().pixelColor(point); }
 
 file_dialog scripted_dialog::dialog() {
     return [this](QWidget*, const file_dialog_request& request) {
@@ -69,9 +67,7 @@ paint_recorder::paint_recorder(QWidget& widget, std::function<QString()> snapsho
     widget_.installEventFilter(this);
 }
 
-paint_recorder::~paint_recorder() {
-    widget_.removeEventFilter(this);
-}
+paint_recorder::~paint_recorder() { widget_.removeEventFilter(this); }
 
 bool paint_recorder::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::Paint) {

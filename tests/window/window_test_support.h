@@ -8,8 +8,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "window/file_selection.h"
@@ -54,6 +54,4 @@ private:
 }  // namespace velloquin::testing
 
 // Readable QStrings in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

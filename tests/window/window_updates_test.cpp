@@ -30,17 +30,16 @@ double green_share(QProgressBar& bar) {
 
 struct progress_case {
     double progress;
-    int value;          // the bar's value, in hundredths of a percent
-    double drawn_share; // of the bar's inside
+    int value;           // the bar's value, in hundredths of a percent
+    double drawn_share;  // of the bar's inside
 };
 
 TEST(UpdateProgress, ShowsTheFractionUnroundedAndDrawsItWithTheNextPaint) {
     const auto window = make_shown_window();
     QProgressBar& bar = *window->progress_bar_widget;
     const std::vector<progress_case> cases = {
-        {100.0 / 3, 3333, 1.0 / 3}, {200.0 / 3, 6667, 2.0 / 3}, {100, 10000, 1.0},
-        {0, 0, 0.0},                {0.5, 50, 0.005},           {150, 10000, 1.0},
-        {-2, 0, 0.0},
+        {100.0 / 3, 3333, 1.0 / 3}, {200.0 / 3, 6667, 2.0 / 3}, {100, 10000, 1.0}, {0, 0, 0.0},
+        {0.5, 50, 0.005},           {150, 10000, 1.0},          {-2, 0, 0.0},
     };
     for (const progress_case& c : cases) {
         SCOPED_TRACE(c.progress);
@@ -63,8 +62,9 @@ TEST(UpdateProgress, HandlesNoPendingClick) {
     const QPointF global = window->load_button->mapToGlobal(QPointF(centre));
     QCoreApplication::postEvent(window->load_button, new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre), global,
                                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(window->load_button, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), global,
-                                                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(window->load_button,
+                                new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), global, Qt::LeftButton,
+                                                Qt::NoButton, Qt::NoModifier));
     update_progress(100.0 / 3, *window->progress_bar_widget);
     set_status(*window, QStringLiteral("Status: Summarizing..."));
     EXPECT_TRUE(dialog.requests.empty()) << "a click was handled during the update";
@@ -88,8 +88,9 @@ TEST(SetStatus, ShowsTheTextAndDrawsItWithTheNextPaint) {
 TEST(SetStatus, WrapsAVeryLongTextInsteadOfWideningTheWindow) {
     const auto window = make_shown_window();
     const int width = window->root->width();
-    const QString text = QStringLiteral("Status: Error: chunk 1 of 3: HTTP 400: ") + QString(300, QLatin1Char('x')).replace(
-        QRegularExpression("(x{9})"), "\\1 ") + QStringLiteral(" check api_key in section [openai] of config.ini");
+    const QString text = QStringLiteral("Status: Error: chunk 1 of 3: HTTP 400: ") +
+                         QString(300, QLatin1Char('x')).replace(QRegularExpression("(x{9})"), "\\1 ") +
+                         QStringLiteral(" check api_key in section [openai] of config.ini");
     set_status(*window, text);
     EXPECT_EQ(window->status_text, text);
     EXPECT_EQ(window->status_label->text().replace('\n', ' '), text) << "every word is shown";
