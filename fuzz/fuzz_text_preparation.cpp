@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8_decoding.h"
 #include "text/text_preparation.h"
 #include "text/unicode_tables.h"
 #include "text/unspaced_scripts.h"
-#include "text/utf8_decoding.h"
 
 namespace {
 

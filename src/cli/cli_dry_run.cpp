@@ -34,7 +34,7 @@ void print_dry_run(const std::string& paper_path, const service_settings& settin
                    const prompt_set& prompts, std::size_t max_requests) {
     const pdf_text_result pdf = read_pdf_text(paper_path);
     const std::size_t max_words = run_options{}.max_words;
-    const std::vector<std::string> chunks = split_text_into_chunks(pdf.text, max_words);
+    const std::vector<std::string> chunks = prepare_chunks(pdf.text, max_words);
     const run_estimate estimate = estimate_run(chunks, settings, max_words, prompts);
 
     out << "pages: " << pdf.page_count << '\n'

@@ -5,6 +5,7 @@
 
 #include "base/loopback_address.h"
 #include "base/text_helpers.h"
+#include "base/url_host.h"
 #include "config/single_token_value.h"
 
 namespace velloquin {

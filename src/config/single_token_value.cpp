@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/text_helpers.h"
+#include "base/utf8_decoding.h"
 #include "config/config_error.h"
 
 namespace velloquin {
@@ -21,8 +21,8 @@ bool is_whitespace(char32_t c) {
 std::string single_token_fault(const std::string& value) {
     std::string_view rest = value;
     while (!rest.empty()) {
-        const utf8_character character = first_utf8_character(rest);
-        if (character.length == 0) return "holds bytes that are not UTF-8";
+        const utf8_character character = decode_utf8(rest);
+        if (character.code_point == invalid_utf8) return "holds bytes that are not UTF-8";
         if (is_control(character.code_point)) return "holds a control character";
         if (is_whitespace(character.code_point)) return "holds whitespace";
         rest.remove_prefix(character.length);

@@ -67,11 +67,6 @@ sqlite_statement& sqlite_statement::bind(int index, std::int64_t number) {
     return *this;
 }
 
-sqlite_statement& sqlite_statement::bind_null(int index) {
-    check(db_, sqlite3_bind_null(statement_, index));
-    return *this;
-}
-
 bool sqlite_statement::step() {
     const int code = sqlite3_step(statement_);
     if (code == SQLITE_ROW) return true;
@@ -91,8 +86,6 @@ std::string sqlite_statement::text(int column) const {
 }
 
 std::int64_t sqlite_statement::number(int column) const { return sqlite3_column_int64(statement_, column); }
-
-bool sqlite_statement::is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 std::int64_t query_number(sqlite_database& database, const char* sql) {
     sqlite_statement statement(database, sql);

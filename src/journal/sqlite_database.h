@@ -60,7 +60,6 @@ public:
     sqlite_statement& bind(int index, std::string_view text);
     sqlite_statement& bind_blob(int index, std::string_view bytes);
     sqlite_statement& bind(int index, std::int64_t number);
-    sqlite_statement& bind_null(int index);
 
     // Steps once: true when a row is ready, false when done. Throws sqlite_error.
     bool step();
@@ -70,7 +69,6 @@ public:
     // Columns of the current row, numbered from 0.
     std::string text(int column) const;
     std::int64_t number(int column) const;
-    bool is_null(int column) const;
 
 private:
     sqlite3* db_;

@@ -8,8 +8,6 @@
 
 namespace velloquin {
 
-// "\"<name>\"", as file names appear in error lines.
-
 // The whole file at `path`, read in one go and closed on every path. Throws
 // run_error naming the file (missing, unreadable, a directory, not a
 // regular file, over 2 GB).
@@ -18,5 +16,10 @@ std::string read_whole_file(const std::string& path);
 // `head` is the start of a file of `size` bytes; throws run_error when it
 // is empty, lacks the %PDF- header in its first kilobyte, or is over 2 GB.
 void check_looks_like_pdf(std::string_view head, std::uintmax_t size, const std::string& name);
+
+// Throws the run_error the reader would for a path that is missing,
+// unreadable, not a regular file, empty, too large or without the %PDF-
+// header; reads only the first kilobyte.
+void check_pdf_file(const std::string& file_path);
 
 }  // namespace velloquin

@@ -9,6 +9,10 @@ namespace velloquin {
 
 pdf_text_result read_pdf_text(const std::string& file_path, const pdf_reader_settings& settings) {
     check_pdf_file(file_path);
+    return read_checked_pdf_text(file_path, settings);
+}
+
+pdf_text_result read_checked_pdf_text(const std::string& file_path, const pdf_reader_settings& settings) {
     std::vector<std::string> command = settings.helper_command;
     if (command.empty()) {
         const std::string helper = pdf_text_helper_beside_program();

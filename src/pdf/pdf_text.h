@@ -49,9 +49,7 @@ struct pdf_reader_settings {
 // not a PDF, encrypted, damaged, too slow to read, crashed the reader).
 pdf_text_result read_pdf_text(const std::string& file_path, const pdf_reader_settings& settings = {});
 
-// Throws the run_error read_pdf_text would for a path that is missing,
-// unreadable, not a regular file, empty, too large or without the %PDF-
-// header; reads only the first kilobyte.
-void check_pdf_file(const std::string& file_path);
+// The same for a file that check_pdf_file has already passed.
+pdf_text_result read_checked_pdf_text(const std::string& file_path, const pdf_reader_settings& settings);
 
 }  // namespace velloquin

@@ -144,8 +144,4 @@ pdf_text_result read_pdf_text_in_process(const std::string& file_path, const ocr
     return read_pdf_text_from_bytes(content, file_path, ocr);
 }
 
-std::string extract_text_from_pdf(std::string_view file_content) {
-    return read_pdf_text_from_bytes(file_content, "PDF data").text;
-}
-
 }  // namespace velloquin

@@ -21,7 +21,4 @@ pdf_text_result read_pdf_text_in_process(const std::string& file_path, const ocr
 pdf_text_result read_pdf_text_from_bytes(std::string_view file_content, const std::string& name,
                                          const ocr_request& ocr = {});
 
-// The same, returning the text alone.
-std::string extract_text_from_pdf(std::string_view file_content);
-
 }  // namespace velloquin

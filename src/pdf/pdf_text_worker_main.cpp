@@ -28,7 +28,7 @@
 #endif
 
 #include "base/run_error.h"
-#include "base/text_helpers.h"
+#include "base/write_all.h"
 #include "pdf/pdf_text_frame.h"
 #include "pdf/pdf_text_in_process.h"
 #include "pdf/sanitizer_build.h"

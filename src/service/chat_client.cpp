@@ -7,6 +7,7 @@
 
 #include "base/run_error.h"
 #include "base/text_helpers.h"
+#include "base/url_host.h"
 #include "service/chat_answer.h"
 #include "service/chat_failure.h"
 #include "service/model_list.h"

@@ -9,6 +9,7 @@
 
 #include "base/loopback_address.h"
 #include "base/text_helpers.h"
+#include "base/url_host.h"
 #include "service/cancellable_transfer.h"
 
 namespace velloquin {

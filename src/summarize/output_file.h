@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/text_helpers.h"
+#include "base/write_all.h"
 
 namespace velloquin {
 

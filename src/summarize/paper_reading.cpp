@@ -19,7 +19,7 @@ pdf_text_result read_with_reader(const std::string& input_path, const run_observ
         if (done < total) notify(observer.status, ocr_status(done + 1, total));
         notify(observer.progress, 100.0 * done / total);
     };
-    pdf_text_result pdf = read_pdf_text(input_path, reader);
+    pdf_text_result pdf = read_checked_pdf_text(input_path, reader);
     if (ocr_ran) notify(observer.progress, 0.0);  // the bar counts chunks from here on
     return pdf;
 }

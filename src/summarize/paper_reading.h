@@ -17,7 +17,7 @@ namespace velloquin {
 // program's version (its reader) and, when OCR is on, OCR's languages.
 std::string paper_reading_key(const ocr_settings& ocr);
 
-// The text of `input_path`. With a record and reuse_summaries, a text the
+// The text of `input_path`, a file check_pdf_file has passed. With a record and reuse_summaries, a text the
 // record holds is taken as it is and the reader is not started; otherwise the
 // reader reads the paper (the status line and the bar follow OCR page by
 // page) and the record, if any, keeps what it read. Throws run_error as

@@ -41,7 +41,7 @@ std::string iterative_summarization(const std::vector<std::string>& chunks,
     std::vector<std::string> summary_parts;
     std::string current_concatenated_summaries;
     for (std::size_t index = 0; index < chunks.size(); ++index) {
-        std::string chunk_summary = summarize(clean_text(chunks[index]), summary_step::chunk(index, chunks.size()));
+        std::string chunk_summary = summarize(chunks[index], summary_step::chunk(index, chunks.size()));
 
         const std::size_t words_so_far = count_words(current_concatenated_summaries);
         const std::size_t words_chunk_summary = count_words(chunk_summary);

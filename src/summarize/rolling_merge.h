@@ -27,7 +27,8 @@ struct summary_step {
 // Summarizes `text` as `step`.
 using chunk_summarizer = std::function<std::string(const std::string& text, const summary_step& step)>;
 
-// Progress is reported after each chunk as percent of `chunks` done. A
+// `chunks` are sent as they are (prepare_chunks has cleaned them). Progress
+// is reported after each chunk as percent of `chunks` done. A
 // summary that alone passes `max_words` while nothing is collected yet becomes
 // the running text as it is: no condensing request is sent for an empty text.
 std::string iterative_summarization(const std::vector<std::string>& chunks,

@@ -38,7 +38,7 @@ struct run_estimate {
     std::size_t summary_words = 0;
 };
 
-// Pure: the requests a run of `chunks` (as split_text_into_chunks gives them)
+// Pure: the requests a run of `chunks` (as prepare_chunks gives them)
 // would send with `settings` and `prompts`, when every summary comes back at
 // full length.
 run_estimate estimate_run(const std::vector<std::string>& chunks, const service_settings& settings,

@@ -5,6 +5,7 @@
 
 #include "base/run_error.h"
 #include "config/api_key_check.h"
+#include "pdf/pdf_file.h"
 #include "pdf/pdf_text.h"
 #include "summarize/chunk_prefetcher.h"
 #include "summarize/paper_reading.h"
@@ -61,7 +62,7 @@ public:
         prefetch_ = std::make_unique<chunk_prefetcher>(
             chunks.size(), width,
             [&requests, &chunks, &observer, &prompts](std::size_t index, const std::atomic<bool>& in_flight_cancelled) {
-                return requests.summary(chunk_request(requests.settings(), clean_text(chunks[index]), prompts),
+                return requests.summary(chunk_request(requests.settings(), chunks[index], prompts),
                                         summary_step::chunk(index, chunks.size()).name(), observer,
                                         &in_flight_cancelled);
             },
@@ -128,7 +129,7 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
 
     stop_if_cancelled(options);
     notify(observer.status, status_preparing);
-    const std::vector<std::string> chunks = split_text_into_chunks(pdf.text, options.max_words);
+    const std::vector<std::string> chunks = prepare_chunks(pdf.text, options.max_words);
     check_request_ceiling(input_path, chunks.size(), client.settings(), options.max_words, options.max_requests,
                           options.max_requests_option);
     run_requests requests(client, record.get(), options.reuse_summaries);
@@ -150,15 +151,15 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     stop_if_cancelled(options);
 
     notify(observer.status, status_finalizing);
-    const std::string final_summary =
+    const std::string essay =
         summarize_final(requests, concatenated_summaries, observer, options.cancelled, options.prompts, options.stream);
     stop_if_cancelled(options);
 
     notify(observer.status, status_done);
-    notify(observer.essay, final_summary);
-    if (record) record->record_essay({final_summary, client.settings().chunk_model, client.settings().final_model});
-    if (sink != nullptr) sink->deliver(final_summary);
-    return final_summary;
+    notify(observer.essay, essay);
+    if (record) record->record_essay({essay, client.settings().chunk_model, client.settings().final_model});
+    if (sink != nullptr) sink->deliver(essay);
+    return essay;
 }
 
 }  // namespace velloquin

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/utf8_decoding.h"
 #include "text/text_preparation.h"
 #include "text/unicode_tables.h"
-#include "text/utf8_decoding.h"
 
 namespace velloquin {
 namespace {
@@ -62,6 +62,12 @@ std::string clean_text(std::string_view text) {
     }
     cleaned.resize(kept);
     return cleaned;
+}
+
+std::vector<std::string> prepare_chunks(std::string_view text, std::size_t max_words) {
+    std::vector<std::string> chunks = split_text_into_chunks(text, max_words);
+    for (std::string& chunk : chunks) chunk = clean_text(chunk);
+    return chunks;
 }
 
 }  // namespace velloquin

@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
+#include "base/utf8_decoding.h"
 #include "text/unicode_tables.h"
 #include "text/unspaced_scripts.h"
-#include "text/utf8_decoding.h"
 
 namespace velloquin {
 namespace {

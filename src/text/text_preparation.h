@@ -47,6 +47,10 @@ std::size_t count_words(std::string_view text);
 // ffl, st, st). Text of printable ASCII comes back unchanged.
 std::string clean_text(std::string_view text);
 
+// The chunks a run sends: `text` split as split_text_into_chunks does, each
+// chunk cleaned once by clean_text.
+std::vector<std::string> prepare_chunks(std::string_view text, std::size_t max_words);
+
 // Number of Unicode code points in UTF-8 `text`.
 std::size_t count_code_points(std::string_view text);
 

@@ -9,6 +9,8 @@
 
 #include "base/loopback_address.h"
 #include "base/text_helpers.h"
+#include "base/url_host.h"
+#include "base/write_all.h"
 
 namespace velloquin {
 namespace {

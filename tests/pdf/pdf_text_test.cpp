@@ -105,7 +105,7 @@ TEST(PdfText, ReadsAFileWithOnlyAnOwnerPasswordAndCopyingForbidden) {
 
 TEST(PdfText, ReadsAFileWithTextBeforeTheHeader) {
     const std::string pdf = std::string(200, 'x') + "\n" + testing::make_pdf({"shifted words"});
-    EXPECT_THAT(words_of(extract_text_from_pdf(pdf)), ElementsAreArray({"shifted", "words"}));
+    EXPECT_THAT(words_of(read_pdf_text_from_bytes(pdf, "shifted.pdf").text), ElementsAreArray({"shifted", "words"}));
 }
 
 // A bad input file and the fragment its error must contain.

@@ -57,13 +57,13 @@ TEST(RollingMerge, ASumOfExactlyTheLimitIsNotCondensed) {
     EXPECT_EQ(count_words(result), 1400u);
 }
 
-TEST(RollingMerge, CleansEachChunkBeforeSummarizing) {
+TEST(RollingMerge, SendsEachChunkAsItIs) {
     scripted_summarizer s;
     s.chunk_answers = {"one"};
-    iterative_summarization({"caf\xC3\xA9 na\xC3\xAFve\xC2\xA0text\x01\xE2\x80\x8B \xEF\xAC\x81nal\xEF\xBF\xBD\xFF"},
-                            {}, s.bind());
+    const std::string prepared = "caf\xC3\xA9 na\xC3\xAFve\xC2\xA0text final";
+    iterative_summarization({prepared}, {}, s.bind());
     ASSERT_EQ(s.calls.size(), 1u);
-    EXPECT_EQ(s.calls[0].second, "caf\xC3\xA9 na\xC3\xAFve\xC2\xA0text final");
+    EXPECT_EQ(s.calls[0].second, prepared);
 }
 
 TEST(RollingMerge, ReportsUnroundedProgressPerChunk) {

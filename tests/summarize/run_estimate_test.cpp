@@ -70,7 +70,7 @@ TEST_P(run_estimate_matches, a_run_whose_summaries_are_all_full_length) {
 
     std::string text;
     for (const std::string& page : c.pages) text += page + " ";
-    const run_estimate estimate = estimate_run(split_text_into_chunks(text, 1400), settings);
+    const run_estimate estimate = estimate_run(prepare_chunks(text, 1400), settings);
 
     EXPECT_EQ(estimate.chunk_requests, c.chunk_requests);
     EXPECT_EQ(estimate.condensing_requests, c.condensing_requests);
@@ -152,15 +152,14 @@ TEST(run_estimate_prompts, counts_the_prompts_in_force) {
     options.prompts = prompts;
     run_summarization(paper, nullptr, client, record.observer<run_observer>(), options);
 
-    const run_estimate estimate =
-        estimate_run(split_text_into_chunks(numbered_words(30), 1400), settings, 1400, prompts);
+    const run_estimate estimate = estimate_run(prepare_chunks(numbered_words(30), 1400), settings, 1400, prompts);
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 2u);
     ASSERT_EQ(estimate.models.size(), 2u);
     EXPECT_EQ(estimate.models[0].prompt_tokens, prompt_tokens_of(requests[0]));
     EXPECT_EQ(estimate.models[1].prompt_tokens, prompt_tokens_of(requests[1]));
     EXPECT_GT(estimate.models[0].prompt_tokens,
-              estimate_run(split_text_into_chunks(numbered_words(30), 1400), settings).models[0].prompt_tokens);
+              estimate_run(prepare_chunks(numbered_words(30), 1400), settings).models[0].prompt_tokens);
 }
 
 }  // namespace

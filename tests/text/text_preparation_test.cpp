@@ -450,6 +450,16 @@ TEST(Cleaning, PrintableAsciiComesBackUnchanged) {
     EXPECT_EQ(clean_text(text), text);
 }
 
+TEST(Cleaning, PrepareChunksCleansEveryChunkAfterSplitting) {
+    // A control character and a zero-width space between words, a ligature,
+    // a replacement character and a stray byte: the request sees none of them.
+    const std::string raw = "caf\xC3\xA9 na\xC3\xAFve\xC2\xA0text\x01\xE2\x80\x8B \xEF\xAC\x81nal\xEF\xBF\xBD\xFF next";
+    const std::vector<std::string> chunks = prepare_chunks(raw, 3);
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0], "caf\xC3\xA9 na\xC3\xAFve text");
+    EXPECT_EQ(chunks[1], "final next");
+}
+
 TEST(Cleaning, FullChunkOfGreekWordsKeepsEveryWord) {
     std::string greek;
     for (int i = 0; i < 1400; ++i)

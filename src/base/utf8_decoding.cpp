@@ -1,4 +1,4 @@
-#include "text/utf8_decoding.h"
+#include "base/utf8_decoding.h"
 
 namespace velloquin {
 namespace {
@@ -39,6 +39,11 @@ utf8_character decode_utf8(const unsigned char* p, const unsigned char* end) {
         ++length;
     }
     return {length == expected ? value : invalid_utf8, length};
+}
+
+utf8_character decode_utf8(std::string_view text) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    return decode_utf8(begin, begin + text.size());
 }
 
 }  // namespace velloquin

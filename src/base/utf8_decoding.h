@@ -2,6 +2,7 @@
 // Reading UTF-8 one character at a time, invalid sequences included.
 
 #include <cstddef>
+#include <string_view>
 
 namespace velloquin {
 
@@ -16,5 +17,8 @@ struct utf8_character {
 // longest prefix of one that is valid so far, taken as one malformed
 // character (as a decoder that replaces errors counts it).
 utf8_character decode_utf8(const unsigned char* p, const unsigned char* end);
+
+// The character `text` starts with (`text` not empty).
+utf8_character decode_utf8(std::string_view text);
 
 }  // namespace velloquin
