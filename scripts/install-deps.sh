@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev
   nlohmann-json3-dev
   libsqlite3-dev libssl-dev
+  libsecret-1-dev gnome-keyring libsecret-tools dbus dbus-daemon
   libgtest-dev libgmock-dev
   libcpp-httplib-dev
   zlib1g-dev
