@@ -73,4 +73,17 @@ std::optional<std::string> journal::essay(std::int64_t id) const {
     }
 }
 
+bool journal::remove_essay(std::int64_t id) const {
+    const std::unique_ptr<sqlite_database> database = open_existing_journal_file(path_, options_);
+    if (!database) return false;
+    try {
+        sqlite_statement remove(*database, "DELETE FROM essays WHERE id = ?");
+        remove.bind(1, id);
+        remove.step();
+        return database->changes() > 0;
+    } catch (const sqlite_error& error) {
+        throw journal_error(journal_failure_reason(error, options_));
+    }
+}
+
 }  // namespace velloquin

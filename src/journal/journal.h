@@ -42,6 +42,11 @@ public:
     // The essay with `id`, if there is one. Throws journal_error.
     std::optional<std::string> essay(std::int64_t id) const;
 
+    // Takes the essay with `id` out of the history; the answers it was made
+    // from stay for reuse. False when there was no such essay. Throws
+    // journal_error.
+    bool remove_essay(std::int64_t id) const;
+
 private:
     std::string path_;
     journal_options options_;

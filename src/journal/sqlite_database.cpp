@@ -44,6 +44,8 @@ void sqlite_database::run(const char* sql) {
     while (statement.step()) {}
 }
 
+std::int64_t sqlite_database::changes() const { return sqlite3_changes(db_); }
+
 std::int64_t sqlite_database::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
 
 sqlite_statement::sqlite_statement(sqlite_database& database, const char* sql) : db_(database.handle()) {

@@ -43,6 +43,8 @@ public:
 
     sqlite3* handle() const { return db_; }
     std::int64_t last_insert_id() const;
+    // Rows the last INSERT, UPDATE or DELETE changed.
+    std::int64_t changes() const;
 
 private:
     sqlite3* db_ = nullptr;

@@ -43,7 +43,8 @@ std::string message_of(const GError* error, const char* fallback) {
 
 void throw_if_failed(GError* raw, const char* what) {
     const error_owner error(raw);
-    if (error) throw keyring_error(std::string("the system keyring ") + what + ": " + message_of(error.get(), "failed"));
+    if (error)
+        throw keyring_error(std::string("the system keyring ") + what + ": " + message_of(error.get(), "failed"));
 }
 
 }  // namespace

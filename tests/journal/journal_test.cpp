@@ -120,6 +120,31 @@ TEST_F(Journal, EssaysAreListedNewestFirstAndReadBackById) {
     EXPECT_FALSE(j.essay(essays[0].id + 100));
 }
 
+TEST_F(Journal, ARemovedEssayLeavesTheHistoryButItsAnswersStayForReuse) {
+    journal j(path);
+    EXPECT_FALSE(j.remove_essay(1)) << "no file yet";
+    EXPECT_FALSE(std::filesystem::exists(path));
+    {
+        const auto record = begin(j);
+        ASSERT_TRUE(record);
+        record->record_answer(answer_for("{\"body\":1}", "a summary"));
+        record->record_essay({"Kept.", "m1", "m2"});
+    }
+    {
+        const auto record = begin(j);
+        record->record_essay({"Removed.", "m1", "m2"});
+    }
+    const std::vector<essay_entry> before = j.essays();
+    ASSERT_THAT(before, SizeIs(2));
+    EXPECT_TRUE(j.remove_essay(before[0].id));
+    EXPECT_FALSE(j.remove_essay(before[0].id)) << "already gone";
+    const std::vector<essay_entry> after = j.essays();
+    ASSERT_THAT(after, SizeIs(1));
+    EXPECT_EQ(j.essay(after[0].id), "Kept.");
+    EXPECT_FALSE(j.essay(before[0].id));
+    EXPECT_EQ(begin(j)->stored_answer(url, "{\"body\":1}"), "a summary") << "the answers are not the history's";
+}
+
 TEST_F(Journal, ATextIsFoundForTheSameBytesAndReadingOnlyAndALaterReadReplacesIt) {
     const pdf_text_result read{"Page one. Page two.", 3, 1, 1};
     {

@@ -36,8 +36,9 @@ TEST(Keyring, KeepsOneKeyPerServiceAndReplacesIt) {
 
 TEST(Keyring, FindsAKeyStoredFromAScriptWithSecretTool) {
     remove_key_from_keyring(openai);
-    const std::string command = std::string("printf 'sk-from-script' | secret-tool store --label 'VelloQuin API key' ") +
-                                "application velloquin base_url " + openai;
+    const std::string command =
+        std::string("printf 'sk-from-script' | secret-tool store --label 'VelloQuin API key' ") +
+        "application velloquin base_url " + openai;
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(find_key_in_keyring(openai), "sk-from-script");
 }
