@@ -89,14 +89,14 @@ int main(int argc, char** argv) {
     window_run& run = *probe.run;
 
     const QString phase_status = QString::fromUtf8(while_reading ? status_extracting : status_summarizing);
-    paint_watch cancelled_painted(*window->status_label, QString::fromUtf8(status_cancelled));
+    paint_watch cancelled_painted(probe.widget<QLabel>("status_label"), QString::fromUtf8(status_cancelled));
     enum class step { starting, in_phase, stopping } now = step::starting;
     clock_type::time_point phase_seen, asked, stopped;
     QTimer watch;  // looks every millisecond, from the window's own event loop
     QObject::connect(&watch, &QTimer::timeout, [&] {
         switch (now) {
             case step::starting:
-                if (window->status_text != phase_status) return;
+                if (window->status_text() != phase_status) return;
                 phase_seen = clock_type::now();
                 now = step::in_phase;
                 return;
@@ -108,13 +108,13 @@ int main(int argc, char** argv) {
                     watch.stop();
                     const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::system_clock::now().time_since_epoch());
-                    window->root->close();  // returns once the run has stopped
+                    window->close();  // returns once the run has stopped
                     std::printf("stopped_ms=%.1f closed_at_ns=%lld\n", ms_since(asked),
                                 static_cast<long long>(wall.count()));
                     std::fflush(stdout);
                     return;  // the last window closed: the event loop ends
                 }
-                QTest::keyClick(window->root.get(), Qt::Key_Escape);
+                QTest::keyClick(window, Qt::Key_Escape);
                 return;
             case step::stopping:
                 if (run.running()) return;
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
                 return;
         }
     });
-    QTimer::singleShot(300, window->root.get(), [&] {
+    QTimer::singleShot(300, window, [&] {
         probe.summarize();
         watch.start(1);
     });

@@ -9,7 +9,8 @@
 namespace velloquin::bench {
 
 probe_window::probe_window(run_context& context, QString paper, QString output)
-    : window(build_main_window(QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")))),
+    : window(std::make_unique<main_window>(
+          QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")))),
       answers_{std::move(paper), std::move(output)} {
     run = &connect_window_commands(
         *window,
@@ -19,14 +20,14 @@ probe_window::probe_window(run_context& context, QString paper, QString output)
             return answer;
         },
         context);
-    window->root->show();
-    window->root->activateWindow();
+    window->show();
+    window->activateWindow();
 }
 
 void probe_window::summarize() {
-    window->load_button->click();
-    window->save_as_button->click();
-    window->summarize_button->click();
+    widget<QPushButton>("load_button").click();
+    widget<QPushButton>("save_as_button").click();
+    widget<QPushButton>("summarize_button").click();
 }
 
 }  // namespace velloquin::bench

@@ -126,12 +126,13 @@ int main(int argc, char** argv) {
     main_window* const window = probe.window.get();
     window_run& run = *probe.run;
 
-    first_text_paint painted(*window->summary_output);
+    QPlainTextEdit& area = probe.widget<QPlainTextEdit>("summary_output");
+    first_text_paint painted(area);
     int status = 0;
     clock_type::time_point asked{};
     double window_cpu_at_start = 0;
     const auto holds_the_essay = [&] {
-        if (window->summary_output->toPlainText().toStdString() == bench::joined(essay)) return true;
+        if (area.toPlainText().toStdString() == bench::joined(essay)) return true;
         std::cerr << "window_stream_probe: the area does not hold the essay\n";
         status = 1;
         return false;
@@ -148,9 +149,9 @@ int main(int argc, char** argv) {
             return;
         }
         if (!painted.done()) {
-            if (!run.running() && window->status_text != QString::fromUtf8(status_idle)) {
-                std::cerr << "window_stream_probe: the run ended before any text: " << window->status_text.toStdString()
-                          << "\n";
+            if (!run.running() && window->status_text() != QString::fromUtf8(status_idle)) {
+                std::cerr << "window_stream_probe: the run ended before any text: "
+                          << window->status_text().toStdString() << "\n";
                 status = 1;
                 QCoreApplication::quit();
             }
@@ -170,17 +171,17 @@ int main(int argc, char** argv) {
         if (asked == clock_type::time_point{}) {
             if (ms_between(painted.ended(), clock_type::now()) < 300) return;
             asked = clock_type::now();
-            QTest::keyClick(window->root.get(), Qt::Key_Escape);
+            QTest::keyClick(window, Qt::Key_Escape);
             return;
         }
         if (run.running()) return;
         watch.stop();
-        if (window->status_text != QString::fromUtf8(status_cancelled)) status = 1;
+        if (window->status_text() != QString::fromUtf8(status_cancelled)) status = 1;
         std::printf("stopped_ms=%.1f output_written=%s\n", ms_between(asked, clock_type::now()),
                     std::filesystem::exists(output) ? "yes" : "no");
         QCoreApplication::quit();
     });
-    QTimer::singleShot(300, window->root.get(), [&] {
+    QTimer::singleShot(300, window, [&] {
         window_cpu_at_start = thread_cpu_ms();
         probe.summarize();
         watch.start(cpu ? 50 : 1);

@@ -4,20 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "base/text_helpers.h"
-#include "window/window_styles.h"
-
 namespace velloquin {
-
-namespace {
-
-void show_chosen_name(QLabel& label, const QString& path) {
-    // A name holding a line feed or an escape shows as one line.
-    label.setText(QString::fromStdString(escaped_for_line(last_path_component(path).toStdString())));
-    label.setStyleSheet(plain_label_style(colour::aqua));
-}
-
-}  // namespace
 
 file_dialog platform_file_dialog() {
     return [](QWidget* parent, const file_dialog_request& request) {
@@ -64,26 +51,6 @@ QString suffix_for_filter(const QString& filter, const QString& fallback) {
     const QString extension = patterns.front().mid(2);
     if (extension.isEmpty() || extension.contains(u'*') || extension.contains(u'?')) return fallback;
     return extension;
-}
-
-void load_pdf(main_window& window, const file_dialog& dialog) {
-    const QString path = dialog(window.root.get(), open_pdf_request());
-    if (!path.isEmpty()) choose_input_file(window, path);
-}
-
-void save_summary(main_window& window, const file_dialog& dialog) {
-    const QString path = dialog(window.root.get(), save_text_request());
-    if (!path.isEmpty()) choose_output_file(window, path);
-}
-
-void choose_input_file(main_window& window, const QString& path) {
-    window.paper_path = path;
-    show_chosen_name(*window.file_label, path);
-}
-
-void choose_output_file(main_window& window, const QString& path) {
-    window.output_path = path;
-    show_chosen_name(*window.output_file_label, path);
 }
 
 QString last_path_component(const QString& path) { return QFileInfo(path).fileName(); }

@@ -1,13 +1,12 @@
 #pragma once
-// Choosing the PDF to summarize and the file that receives the essay.
+// The file dialogs that ask for the paper and for the file that receives the
+// essay, and the paths they answer with.
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <string>
-
-#include "window/main_window.h"
 
 namespace velloquin {
 
@@ -33,19 +32,6 @@ file_dialog_request save_text_request();
 // extension of a filter for one extension ("md" for "Markdown files (*.md)"),
 // otherwise `fallback`.
 QString suffix_for_filter(const QString& filter, const QString& fallback);
-
-// The command of "Load PDF": asks for a PDF and, unless cancelled, chooses it.
-void load_pdf(main_window& window, const file_dialog& dialog);
-
-// The command of "Save As": asks for an output file and, unless cancelled,
-// chooses it. Nothing is written.
-void save_summary(main_window& window, const file_dialog& dialog);
-
-// Stores `path` in paper_path and shows its last component in aqua.
-void choose_input_file(main_window& window, const QString& path);
-
-// Stores `path` in output_path and shows its last component in aqua.
-void choose_output_file(main_window& window, const QString& path);
 
 // The last component of `path` ("paper.pdf" for "/home/u/paper.pdf").
 QString last_path_component(const QString& path);

@@ -25,7 +25,7 @@ void show_essay(main_window& window, const journal& journal, window_console& con
     if (!id.isValid()) return;
     try {
         if (const std::optional<std::string> essay = journal.essay(id.toLongLong())) {
-            window.summary_output->setPlainText(QString::fromStdString(*essay));
+            window.show_past_essay(QString::fromStdString(*essay));
         }
     } catch (const journal_error& e) {
         warn(console, journal, e.what());
@@ -49,7 +49,7 @@ QDialog* open_history(main_window& window, const journal& journal, window_consol
         warn(console, journal, e.what());
         return nullptr;
     }
-    auto* dialog = new QDialog(window.root.get());
+    auto* dialog = new QDialog(&window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Past essays"));
     auto* list = new QListWidget(dialog);
@@ -76,8 +76,8 @@ QDialog* open_history(main_window& window, const journal& journal, window_consol
 }
 
 void connect_history(main_window& window, const journal& journal, window_console& console) {
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), window.root.get());
-    QObject::connect(shortcut, &QShortcut::activated, window.root.get(),
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &window);
+    QObject::connect(shortcut, &QShortcut::activated, &window,
                      [&window, &journal, &console] { open_history(window, journal, console); });
 }
 

@@ -1,67 +1,33 @@
 #include "window/main_window.h"
 
-#include <QFontMetrics>
+#include <QApplication>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QPalette>
-#include <QTextOption>
+#include <QShortcut>
 
+#include "base/text_helpers.h"
 #include "base/version.h"
+#include "window/essay_view.h"
 #include "window/grid_placement.h"
+#include "window/pdf_drop.h"
 #include "window/window_styles.h"
+#include "window/window_updates.h"
+#include "window/window_widgets.h"
 
 namespace velloquin {
 
 namespace {
 
-// Every named style of the window, each worn by its widget.
-QString window_style_sheet() {
-    const QString green_label = plain_label_style(colour::green);
-    return worn_by(progress_bar_style(), "QProgressBar", "progress_bar_widget") +
-           worn_by(green_label, "QLabel", "logo_label") + worn_by(green_label, "QLabel", "status_label") +
-           worn_by(file_button_style(), "QPushButton", "load_button") + worn_by(green_label, "QLabel", "file_label") +
-           worn_by(green_label, "QLabel", "output_file_label") +
-           worn_by(summarize_button_style(), "QPushButton", "summarize_button") +
-           worn_by(summary_output_style(), "QPlainTextEdit", "summary_output") +
-           worn_by(file_button_style(), "QPushButton", "save_as_button");
+void give_shortcut(QPushButton& button, const QKeySequence& keys, const QString& purpose) {
+    button.setShortcut(keys);
+    button.setToolTip(QStringLiteral("%1 (%2)").arg(purpose, keys.toString(QKeySequence::NativeText)));
 }
 
-QLabel* make_plain_label(QWidget& root, const char* name, const QString& text) {
-    auto* label = new QLabel(text, &root);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QPushButton* make_button(QWidget& root, const char* name, const QString& text) {
-    auto* button = new QPushButton(text, &root);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(true);  // Return presses the focused button, as Space does
-    return button;
-}
-
-// 90 average characters ("0", as wide as a digit) by 10 lines of the area's
-// own font, plus its border and inner padding.
-void size_summary_output(QPlainTextEdit& area) {
-    area.ensurePolished();
-    const QFontMetrics metrics(area.font());
-    const QMargins frame = area.contentsMargins();
-    const int width = summary_columns * metrics.horizontalAdvance(QLatin1Char('0'));
-    const int height = summary_lines * metrics.lineSpacing();
-    area.setFixedSize(width + frame.left() + frame.right(), height + frame.top() + frame.bottom());
-}
-
-QPlainTextEdit* make_summary_output(QWidget& root) {
-    auto* area = new QPlainTextEdit(&root);
-    area->setObjectName(QStringLiteral("summary_output"));
-    QFont font = area->font();  // the default size, in the copperplate family or its substitute
-    font.setFamilies({QStringLiteral("copperplate")});
-    area->setFont(font);
-    area->document()->setDocumentMargin(0);  // the inner padding comes from the style
-    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    area->setWordWrapMode(QTextOption::WordWrap);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setTabChangesFocus(true);
-    size_summary_output(*area);
-    return area;
+void show_chosen_name(QLabel& label, const QString& path) {
+    // A name holding a line feed or an escape shows as one line.
+    label.setText(QString::fromStdString(escaped_for_line(last_path_component(path).toStdString())));
+    label.setStyleSheet(plain_label_style(colour::aqua));
 }
 
 }  // namespace
@@ -71,83 +37,151 @@ QString window_title() {
         .arg(QLatin1String(program_version));
 }
 
-std::unique_ptr<main_window> build_main_window(const QPixmap& logo) {
-    auto window = std::make_unique<main_window>();
+main_window::main_window(const QPixmap& logo) : status_text_(QString::fromUtf8(status_idle)) {
+    setObjectName(QStringLiteral("main_window"));
+    setWindowTitle(window_title());  // the theme is the application's
+    setStyleSheet(window_style_sheet());
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(QLatin1String(colour::background)));
+    setPalette(background);
+    setAutoFillBackground(true);
 
-    // The window and its title (the theme is the application's).
-    window->root = std::make_unique<QWidget>();
-    QWidget& root = *window->root;
-    root.setObjectName(QStringLiteral("root"));
-    root.setWindowTitle(window_title());
-    // Before any child exists, so that each is styled once, as it is made.
-    root.setStyleSheet(window_style_sheet());
-    auto* grid = new QGridLayout(&root);
+    place_widgets(logo);
+    essay_view_ = std::make_unique<streamed_essay_view>(*summary_output_);
+    connect(load_button_, &QPushButton::clicked, this, &main_window::load_requested);
+    connect(save_as_button_, &QPushButton::clicked, this, &main_window::save_as_requested);
+    connect(summarize_button_, &QPushButton::clicked, this, &main_window::summarize_requested);
+    give_keys();
+    take_pdf_drops();
+}
+
+main_window::~main_window() = default;
+
+// Row by row, each row from left to right.
+void main_window::place_widgets(const QPixmap& logo) {
+    auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     // The grid keeps its natural size in the top left corner when the window
     // is made larger: no row or column stretches.
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
 
-    // The progress bar.
-    window->progress_bar_widget = new QProgressBar(&root);
-    QProgressBar& bar = *window->progress_bar_widget;
-    bar.setObjectName(QStringLiteral("progress_bar_widget"));
-    bar.setOrientation(Qt::Horizontal);
-    bar.setRange(0, 100 * progress_steps_per_percent);
-    bar.setValue(0);
-    bar.setTextVisible(false);
-    bar.setFixedWidth(300);
-    place_in_grid(*grid, bar, {.row = 7, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
-
-    // The window's background.
-    QPalette palette = root.palette();
-    palette.setColor(QPalette::Window, QColor(QLatin1String(colour::background)));
-    root.setPalette(palette);
-    root.setAutoFillBackground(true);
-
-    // The logo.
-    window->logo_label = new QLabel(&root);
-    window->logo_label->setObjectName(QStringLiteral("logo_label"));
-    window->logo_label->setPixmap(logo);
+    load_button_ = make_button(*this, "load_button", QStringLiteral("Load PDF"));
+    place_in_grid(*grid, *load_button_, {.row = 0, .column = 0, .pad_x = 5, .pad_y = 5});
+    file_label_ = make_plain_label(*this, "file_label", QString::fromUtf8(no_file_text));
+    place_in_grid(*grid, *file_label_, {.row = 0, .column = 1, .pad_x = 5, .pad_y = 5, .sticky = left});
+    logo_label_ = make_logo_label(*this, logo);
     place_in_grid(
-        *grid, *window->logo_label,
+        *grid, *logo_label_,
         {.row = 0, .column = 2, .row_span = 4, .pad_x = 10, .pad_y = 10, .sticky = Qt::AlignTop | Qt::AlignHCenter});
 
-    // The status line.
-    window->status_text = QString::fromUtf8(status_idle);
-    window->status_label = make_plain_label(root, "status_label", window->status_text);
-    window->status_label->setAlignment(Qt::AlignCenter);  // the lines of a long status
-    place_in_grid(*grid, *window->status_label, {.row = 5, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
+    save_as_button_ = make_button(*this, "save_as_button", QStringLiteral("Save As"));
+    place_in_grid(*grid, *save_as_button_, {.row = 2, .column = 0, .pad_x = 5, .pad_y = 5});
+    output_file_label_ = make_plain_label(*this, "output_file_label", QString::fromUtf8(no_output_file_text));
+    place_in_grid(*grid, *output_file_label_, {.row = 2, .column = 1, .pad_x = 5, .pad_y = 5, .sticky = left});
 
-    // "Load PDF".
-    window->load_button = make_button(root, "load_button", QStringLiteral("Load PDF"));
-    place_in_grid(*grid, *window->load_button, {.row = 0, .column = 0, .pad_x = 5, .pad_y = 5});
+    summarize_button_ = make_button(*this, "summarize_button", QStringLiteral("Summarize"));
+    place_in_grid(*grid, *summarize_button_, {.row = 3, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
 
-    // The chosen PDF.
-    window->paper_path.clear();
-    window->file_label = make_plain_label(root, "file_label", QString::fromUtf8(no_file_text));
-    place_in_grid(*grid, *window->file_label,
-                  {.row = 0, .column = 1, .pad_x = 5, .pad_y = 5, .sticky = Qt::AlignLeft | Qt::AlignVCenter});
+    summary_output_ = make_summary_output(*this);
+    place_in_grid(*grid, *summary_output_, {.row = 4, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
 
-    // The chosen output file.
-    window->output_path.clear();
-    window->output_file_label = make_plain_label(root, "output_file_label", QString::fromUtf8(no_output_file_text));
-    place_in_grid(*grid, *window->output_file_label,
-                  {.row = 2, .column = 1, .pad_x = 5, .pad_y = 5, .sticky = Qt::AlignLeft | Qt::AlignVCenter});
+    status_label_ = make_plain_label(*this, "status_label", status_text_);
+    status_label_->setAlignment(Qt::AlignCenter);  // the lines of a long status
+    place_in_grid(*grid, *status_label_, {.row = 5, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
 
-    // "Summarize".
-    window->summarize_button = make_button(root, "summarize_button", QStringLiteral("Summarize"));
-    place_in_grid(*grid, *window->summarize_button, {.row = 3, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
+    progress_bar_widget_ = make_progress_bar(*this);
+    place_in_grid(*grid, *progress_bar_widget_, {.row = 7, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
+}
 
-    // The summary area.
-    window->summary_output = make_summary_output(root);
-    place_in_grid(*grid, *window->summary_output, {.row = 4, .column = 0, .column_span = 3, .pad_x = 5, .pad_y = 5});
+void main_window::give_keys() {
+    give_shortcut(*load_button_, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("Choose the paper"));
+    give_shortcut(*save_as_button_, QKeySequence(Qt::CTRL | Qt::Key_S),
+                  QStringLiteral("Choose the file that receives the summary"));
+    give_shortcut(*summarize_button_, QKeySequence(Qt::CTRL | Qt::Key_Return), QStringLiteral("Summarize the paper"));
+    // Enter on the keypad does what Return does.
+    auto* keypad = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
+    connect(keypad, &QShortcut::activated, this, [this] {
+        if (summarize_button_->isEnabled()) summarize_button_->animateClick();
+    });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &main_window::cancel_requested);
 
-    // "Save As".
-    window->save_as_button = make_button(root, "save_as_button", QStringLiteral("Save As"));
-    place_in_grid(*grid, *window->save_as_button, {.row = 2, .column = 0, .pad_x = 5, .pad_y = 5});
+    setTabOrder(load_button_, save_as_button_);
+    setTabOrder(save_as_button_, summarize_button_);
+    setTabOrder(summarize_button_, summary_output_);
+}
 
-    return window;
+// The window and the summary area take a dropped PDF while "Load PDF" can be
+// pressed.
+void main_window::take_pdf_drops() {
+    auto* drops = new pdf_drop_filter([this] { return load_button_->isEnabled(); },
+                                      [this](const QStringList& papers) { take_dropped(papers); }, this);
+    setAcceptDrops(true);
+    installEventFilter(drops);
+    summary_output_->viewport()->installEventFilter(drops);
+}
+
+// Several papers dropped at once change nothing but the status line, which
+// says so.
+void main_window::take_dropped(const QStringList& papers) {
+    if (papers.size() > 1)
+        show_status(QString::fromUtf8(status_several_dropped));
+    else
+        choose_paper(papers.front());
+}
+
+void main_window::show_status(const QString& text) {
+    status_text_ = text;
+    // A long error from the service goes onto more lines rather than making
+    // the window wider than the summary area.
+    status_label_->setText(wrapped_to_width(text, status_label_->fontMetrics(), summary_output_->width()));
+    if (QLayout* grid = layout()) grid->activate();
+    update();
+}
+
+void main_window::show_progress(double percent) { update_progress(percent, *progress_bar_widget_); }
+
+void main_window::begin_essay() { essay_view_->begin(); }
+
+void main_window::add_to_essay(const QString& piece) { essay_view_->add(piece); }
+
+void main_window::restart_essay() { essay_view_->restart(); }
+
+void main_window::show_essay(const QString& essay) { essay_view_->finish(essay); }
+
+void main_window::show_past_essay(const QString& essay) { summary_output_->setPlainText(essay); }
+
+void main_window::set_running(bool running) {
+    if (running) {
+        focus_ = QApplication::focusWidget();
+    } else {
+        essay_view_->flush();
+    }
+    for (QPushButton* button : {load_button_, save_as_button_, summarize_button_}) button->setEnabled(!running);
+    summary_output_->setReadOnly(running);
+    if (!running && focus_) focus_->setFocus(Qt::OtherFocusReason);
+}
+
+void main_window::ask_for_paper(const file_dialog& dialog) {
+    const QString path = dialog(this, open_pdf_request());
+    if (!path.isEmpty()) choose_paper(path);
+}
+
+void main_window::ask_for_output_file(const file_dialog& dialog) {
+    const QString path = dialog(this, save_text_request());
+    if (!path.isEmpty()) choose_output_file(path);
+}
+
+void main_window::choose_paper(const QString& path) {
+    paper_path_ = path;
+    show_chosen_name(*file_label_, path);
+}
+
+void main_window::choose_output_file(const QString& path) {
+    output_path_ = path;
+    show_chosen_name(*output_file_label_, path);
 }
 
 }  // namespace velloquin

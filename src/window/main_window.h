@@ -1,16 +1,24 @@
 #pragma once
-// The program's one window: its widgets and the state the commands share.
+// The program's one window. It shows what it is told (the status, the bar,
+// the essay, the chosen files) and says what the user asks for (its signals);
+// what a request does is wired outside it (window_commands.h).
 
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
+#include "window/file_selection.h"
+
 namespace velloquin {
+
+class streamed_essay_view;
 
 // "V e l l o Q u i n    v0.1.1  [BETA]   |   Instantly sum up research papers",
 // with the program's version.
@@ -19,36 +27,89 @@ inline constexpr const char* status_idle = "Status: Idle";
 inline constexpr const char* no_file_text = "No file selected";
 inline constexpr const char* no_output_file_text = "No output file selected";
 
-// The bar shows percent 0..100 in steps of 1/100, so that 33.333 shows a third.
-inline constexpr int progress_steps_per_percent = 100;
+class main_window final : public QWidget {
+    Q_OBJECT
+public:
+    // The window with its widgets in their grid cells and styles, idle, with
+    // nothing chosen. Its keys work from the start: Ctrl+O, Ctrl+S and
+    // Ctrl+Return press the buttons (Ctrl is the Command key on macOS), Esc
+    // asks to cancel, and Tab moves through the three buttons and the summary
+    // area. A PDF dropped on it is chosen. `logo` is shown as it is (already
+    // scaled).
+    explicit main_window(const QPixmap& logo);
+    ~main_window() override;
+    main_window(const main_window&) = delete;
+    main_window& operator=(const main_window&) = delete;
 
-// The text area's size in characters and lines, and its inner padding.
-inline constexpr int summary_columns = 90;
-inline constexpr int summary_lines = 10;
-inline constexpr int summary_padding = 5;
+    const QString& paper_path() const { return paper_path_; }    // the chosen PDF, empty if none
+    const QString& output_path() const { return output_path_; }  // the chosen output file, empty if none
+    const QString& status_text() const { return status_text_; }  // what the status line says
 
-// Everything the window's commands read and write. The widgets are owned by
-// `root`; the pointers stay valid as long as `root` lives.
-struct main_window {
-    std::unique_ptr<QWidget> root;
-    QProgressBar* progress_bar_widget = nullptr;
-    QLabel* logo_label = nullptr;
-    QLabel* status_label = nullptr;
-    QPushButton* load_button = nullptr;
-    QLabel* file_label = nullptr;
-    QLabel* output_file_label = nullptr;
-    QPushButton* summarize_button = nullptr;
-    QPlainTextEdit* summary_output = nullptr;
-    QPushButton* save_as_button = nullptr;
+    // The status line shows `text`, on more lines when it is wider than the
+    // summary area, and the window is laid out again if the text needs it.
+    void show_status(const QString& text);
+    // The bar shows `percent` (0..100, not rounded to whole percents).
+    void show_progress(double percent);
 
-    QString paper_path;   // the chosen PDF, empty if none
-    QString output_path;  // the chosen output file, empty if none
-    QString status_text;  // the text status_label shows
+    // A run's essay: after begin_essay its first piece replaces what the
+    // summary area shows and each further piece is added at the end. Pieces
+    // that come quicker than a frame (about 33 ms) are shown together; the
+    // view follows the end unless the user scrolled away from it.
+    void begin_essay();
+    void add_to_essay(const QString& piece);
+    // The pieces so far are void: the area is cleared for the essay to start again.
+    void restart_essay();
+    // The run's finished essay. When its pieces already show exactly it, the
+    // view stays where it is; otherwise it replaces the area's content.
+    void show_essay(const QString& essay);
+    // An essay kept from an earlier run replaces what the area shows.
+    void show_past_essay(const QString& essay);
+
+    // While running, the three buttons are disabled (and with them their
+    // keys and drops) and the summary area is read-only. Going idle shows
+    // the pieces gathered so far (a run that stopped or failed shows its
+    // essay as far as it came) and gives the focus back to the widget that
+    // had it when the run started.
+    void set_running(bool running);
+
+    // "Load PDF": asks `dialog` for a PDF and, unless cancelled, chooses it.
+    void ask_for_paper(const file_dialog& dialog);
+    // "Save As": asks `dialog` for the file that receives the next run's
+    // essay and, unless cancelled, chooses it. Nothing is written.
+    void ask_for_output_file(const file_dialog& dialog);
+    // Stores `path` as the paper or the output file and shows its last
+    // component in aqua.
+    void choose_paper(const QString& path);
+    void choose_output_file(const QString& path);
+
+signals:
+    void load_requested();       // "Load PDF" or Ctrl+O
+    void save_as_requested();    // "Save As" or Ctrl+S
+    void summarize_requested();  // "Summarize", Ctrl+Return or Ctrl+Enter
+    void cancel_requested();     // Esc
+
+private:
+    void place_widgets(const QPixmap& logo);
+    void give_keys();
+    void take_pdf_drops();
+    void take_dropped(const QStringList& papers);
+
+    // In grid order, as they are made.
+    QPushButton* load_button_ = nullptr;
+    QLabel* file_label_ = nullptr;
+    QLabel* logo_label_ = nullptr;
+    QPushButton* save_as_button_ = nullptr;
+    QLabel* output_file_label_ = nullptr;
+    QPushButton* summarize_button_ = nullptr;
+    QPlainTextEdit* summary_output_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QProgressBar* progress_bar_widget_ = nullptr;
+
+    std::unique_ptr<streamed_essay_view> essay_view_;  // the summary area while an essay streams in
+    QPointer<QWidget> focus_;                          // the focused widget when the run started
+    QString paper_path_;
+    QString output_path_;
+    QString status_text_;
 };
-
-// Builds the window with its widgets in their grid cells and styles, in the
-// order the program creates them. `logo` is shown as it is (already scaled).
-// The commands are not connected yet (see connect_window_commands).
-std::unique_ptr<main_window> build_main_window(const QPixmap& logo);
 
 }  // namespace velloquin

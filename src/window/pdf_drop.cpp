@@ -2,54 +2,9 @@
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QUrl>
 
-#include "window/file_selection.h"
-#include "window/window_updates.h"
-
 namespace velloquin {
-
-namespace {
-
-// Takes drags and drops that carry a PDF file while "Load PDF" can be
-// pressed; leaves every other drag to the widget (the summary area still
-// takes dropped text when it is editable).
-class pdf_drop_filter final : public QObject {
-public:
-    pdf_drop_filter(main_window& window, QObject* parent) : QObject(parent), window_(window) {}
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::DragEnter:
-            case QEvent::DragMove: return accept_pdf(static_cast<QDropEvent&>(*event));
-            case QEvent::Drop: {
-                auto& drop = static_cast<QDropEvent&>(*event);
-                if (!accept_pdf(drop)) return false;
-                const QStringList papers = dropped_pdf_paths(*drop.mimeData());
-                if (papers.size() > 1)
-                    set_status(window_, QString::fromUtf8(status_several_dropped));
-                else
-                    choose_input_file(window_, papers.front());
-                return true;
-            }
-            default: return false;
-        }
-    }
-
-private:
-    bool accept_pdf(QDropEvent& event) const {
-        if (!window_.load_button->isEnabled()) return false;  // a run is going
-        if (!event.mimeData() || dropped_pdf_path(*event.mimeData()).isEmpty()) return false;
-        event.setDropAction(Qt::CopyAction);
-        event.accept();
-        return true;
-    }
-
-    main_window& window_;
-};
-
-}  // namespace
 
 QStringList dropped_pdf_paths(const QMimeData& data) {
     QStringList paths;
@@ -66,11 +21,30 @@ QString dropped_pdf_path(const QMimeData& data) {
     return paths.isEmpty() ? QString() : paths.front();
 }
 
-void accept_pdf_drops(main_window& window) {
-    auto* filter = new pdf_drop_filter(window, window.root.get());
-    window.root->setAcceptDrops(true);
-    window.root->installEventFilter(filter);
-    window.summary_output->viewport()->installEventFilter(filter);
+pdf_drop_filter::pdf_drop_filter(std::function<bool()> open, std::function<void(const QStringList&)> take,
+                                 QObject* parent)
+    : QObject(parent), open_(std::move(open)), take_(std::move(take)) {}
+
+bool pdf_drop_filter::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: return accept_pdf(static_cast<QDropEvent&>(*event));
+        case QEvent::Drop: {
+            auto& drop = static_cast<QDropEvent&>(*event);
+            if (!accept_pdf(drop)) return false;
+            take_(dropped_pdf_paths(*drop.mimeData()));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool pdf_drop_filter::accept_pdf(QDropEvent& event) const {
+    if (!open_()) return false;
+    if (!event.mimeData() || dropped_pdf_path(*event.mimeData()).isEmpty()) return false;
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
 }
 
 }  // namespace velloquin

@@ -1,11 +1,12 @@
 #pragma once
-// Dropping a PDF file onto the window chooses it as "Load PDF" would.
+// Dropping PDF files onto the window.
 
+#include <QDropEvent>
 #include <QMimeData>
+#include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include "window/main_window.h"
+#include <functional>
 
 namespace velloquin {
 
@@ -19,9 +20,21 @@ QStringList dropped_pdf_paths(const QMimeData& data);
 // The first of dropped_pdf_paths, or an empty string.
 QString dropped_pdf_path(const QMimeData& data);
 
-// Lets the window and the summary area take a dropped PDF file, except while
-// "Load PDF" is disabled (during a run). Several dropped at once change
-// nothing but the status line, which says so.
-void accept_pdf_drops(main_window& window);
+// Installed on widgets, takes the drags and drops that carry a PDF file while
+// `open` says that a paper can be chosen, and hands each drop's PDF files to
+// `take`. Every other drag is left to the widget (a text area still takes
+// dropped text when it is editable).
+class pdf_drop_filter final : public QObject {
+public:
+    pdf_drop_filter(std::function<bool()> open, std::function<void(const QStringList&)> take, QObject* parent);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool accept_pdf(QDropEvent& event) const;
+
+    std::function<bool()> open_;
+    std::function<void(const QStringList&)> take_;
+};
 
 }  // namespace velloquin

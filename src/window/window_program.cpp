@@ -62,7 +62,7 @@ int run_window_program(int& argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("velloquin"));
     apply_black_theme(application);
 
-    const std::unique_ptr<main_window> window = build_main_window(QPixmap::fromImage(inputs->logo));
+    const auto window = std::make_unique<main_window>(QPixmap::fromImage(inputs->logo));
     run_options options;
     options.max_requests = inputs->max_requests;
     // The journal: the runs' store, and Ctrl+H for the essays it keeps.
@@ -73,9 +73,9 @@ int run_window_program(int& argc, char** argv) {
     run_context context{*inputs->client, console, options, inputs->essay};
     connect_window_commands(*window, platform_file_dialog(), context);
     if (inputs->run_journal) connect_history(*window, *inputs->run_journal, console);
-    window->root->show();
+    window->show();
     // Take the keyboard at start, also on a display without a window manager.
-    window->root->activateWindow();
+    window->activateWindow();
     return QApplication::exec();
 }
 

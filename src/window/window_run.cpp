@@ -1,13 +1,11 @@
 #include "window/window_run.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 
 #include "base/text_helpers.h"
 #include "window/file_selection.h"
 #include "window/run_worker.h"
-#include "window/window_updates.h"
 
 namespace velloquin {
 
@@ -21,12 +19,12 @@ struct window_run::active_run {
 };
 
 window_run::window_run(main_window& window, run_context& context)
-    : QObject(window.root.get()), window_(window), context_(context), essay_view_(*window.summary_output) {
+    : QObject(&window), window_(window), context_(context) {
     retry_timer_.setSingleShot(true);
     connect(&retry_timer_, &QTimer::timeout, this, [this] {
-        if (window_.status_text == retry_status_) set_status(window_, run_status_);
+        if (window_.status_text() == retry_status_) window_.show_status(run_status_);
     });
-    window_.root->installEventFilter(this);
+    window_.installEventFilter(this);
 }
 
 window_run::~window_run() {
@@ -38,12 +36,13 @@ void window_run::start() {
     if (running_) return;
     active_.reset();
     cancelled_ = false;
-    run_job job{local_path(window_.paper_path), local_path(window_.output_path), context_.options, context_.essay};
+    run_job job{local_path(window_.paper_path()), local_path(window_.output_path()), context_.options, context_.essay};
     job.options.cancelled = &cancelled_;
     before_ = context_.client.totals();
-    run_status_ = window_.status_text;
-    essay_view_.begin();
-    set_running(true);
+    run_status_ = window_.status_text();
+    window_.begin_essay();
+    running_ = true;
+    window_.set_running(true);
 
     active_ = std::make_unique<active_run>();
     active_->worker = std::make_unique<run_worker>(context_.client, std::move(job));
@@ -70,8 +69,8 @@ void window_run::connect_reports(run_worker& worker) {
     connect(
         &worker, &run_worker::status_changed, this, [this](const QString& text) { show_status(text); }, queued);
     connect(
-        &worker, &run_worker::progress_changed, this,
-        [this](double percent) { update_progress(percent, *window_.progress_bar_widget); }, queued);
+        &worker, &run_worker::progress_changed, this, [this](double percent) { window_.show_progress(percent); },
+        queued);
     connect(
         &worker, &run_worker::trace, this, [&console](const std::string& line) { console.out_line(line); }, queued);
     connect(
@@ -81,11 +80,11 @@ void window_run::connect_reports(run_worker& worker) {
     connect(
         &worker, &run_worker::retrying, this, [this](const retry_notice& notice) { show_retry(notice); }, queued);
     connect(
-        &worker, &run_worker::essay_piece, this, [this](const QString& piece) { essay_view_.add(piece); }, queued);
+        &worker, &run_worker::essay_piece, this, [this](const QString& piece) { window_.add_to_essay(piece); }, queued);
     connect(
-        &worker, &run_worker::essay_restart, this, [this] { essay_view_.restart(); }, queued);
+        &worker, &run_worker::essay_restart, this, [this] { window_.restart_essay(); }, queued);
     connect(
-        &worker, &run_worker::essay_ready, this, [this](const QString& essay) { essay_view_.finish(essay); }, queued);
+        &worker, &run_worker::essay_ready, this, [this](const QString& essay) { window_.show_essay(essay); }, queued);
 
     connect(
         &worker, &run_worker::done, this, [this] { finish(); }, queued);
@@ -94,14 +93,14 @@ void window_run::connect_reports(run_worker& worker) {
         [this](const std::string& cause) {
             finish();  // the totals first: the error is the last line
             context_.console.err_line(std::string(window_program_name) + ": error: " + cause);
-            set_status(window_,
-                       QString::fromUtf8(status_error_prefix) + QString::fromStdString(escaped_for_line(cause)));
+            window_.show_status(QString::fromUtf8(status_error_prefix) +
+                                QString::fromStdString(escaped_for_line(cause)));
         },
         queued);
     connect(
         &worker, &run_worker::stopped, this,
         [this] {
-            set_status(window_, QString::fromUtf8(status_cancelled));
+            window_.show_status(QString::fromUtf8(status_cancelled));
             finish();
         },
         queued);
@@ -109,7 +108,7 @@ void window_run::connect_reports(run_worker& worker) {
 
 void window_run::show_status(const QString& text) {
     run_status_ = text;
-    set_status(window_, text);
+    window_.show_status(text);
 }
 
 // Shows the retry in the status line until the wait is over, then the status
@@ -117,7 +116,7 @@ void window_run::show_status(const QString& text) {
 void window_run::show_retry(const retry_notice& notice) {
     context_.console.err_line(std::string(window_program_name) + ": " + describe_retry(notice));
     retry_status_ = retry_status_text(run_status_, notice);
-    set_status(window_, retry_status_);
+    window_.show_status(retry_status_);
     retry_timer_.start(notice.wait);
 }
 
@@ -130,30 +129,20 @@ void window_run::cancel_and_wait() {
 }
 
 bool window_run::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.root.get() && event->type() == QEvent::Close && running_) cancel_and_wait();
+    if (watched == &window_ && event->type() == QEvent::Close && running_) cancel_and_wait();
     return false;
 }
 
 void window_run::finish() {
     active_->thread.wait();
     retry_timer_.stop();
-    essay_view_.flush();  // a run that stopped or failed shows the essay as far as it came
     // What the run cost, on standard error; the status line stays uncluttered.
     const chat_totals spent = context_.client.totals() - before_;
     if (spent.requests > 0) {
         context_.console.err_line(std::string(window_program_name) + ": " + describe_totals(spent));
     }
-    set_running(false);
-}
-
-void window_run::set_running(bool running) {
-    running_ = running;
-    if (running) focus_ = QApplication::focusWidget();
-    for (QPushButton* button : {window_.load_button, window_.save_as_button, window_.summarize_button}) {
-        button->setEnabled(!running);
-    }
-    window_.summary_output->setReadOnly(running);
-    if (!running && focus_) focus_->setFocus(Qt::OtherFocusReason);
+    running_ = false;
+    window_.set_running(false);  // shows the essay as far as it came, when the run stopped or failed
 }
 
 QString retry_status_text(const QString& status, const retry_notice& notice) {

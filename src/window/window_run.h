@@ -2,7 +2,6 @@
 // "Summarize": the summarization run started from the window, and its cancel.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QThread>
 #include <QTimer>
@@ -12,7 +11,6 @@
 #include "config/essay_settings.h"
 #include "service/chat_client.h"
 #include "summarize/summarization_run.h"
-#include "window/essay_view.h"
 #include "window/main_window.h"
 #include "window/window_console.h"
 
@@ -37,9 +35,9 @@ class run_worker;
 // the summary area is read-only; their shortcuts and drops follow from that.
 class window_run final : public QObject {
 public:
-    // `window` and `context` outlive it. It watches the window's root: closing
-    // the window during a run cancels the run, waits for it, and then lets
-    // the window close.
+    // `window` and `context` outlive it. It watches the window: closing the
+    // window during a run cancels the run, waits for it, and then lets the
+    // window close.
     window_run(main_window& window, run_context& context);
     // A run still going is cancelled and waited for.
     ~window_run() override;
@@ -74,7 +72,6 @@ private:
     void show_retry(const retry_notice& notice);
     void cancel_and_wait();
     void finish();
-    void set_running(bool running);
 
     main_window& window_;
     run_context& context_;
@@ -83,10 +80,8 @@ private:
     std::unique_ptr<active_run> active_;  // the last run's thread, kept until the next run
     chat_totals before_;                  // the client's totals when the run started
     QString run_status_;                  // the last status the run set
-    streamed_essay_view essay_view_;      // the summary area while the essay streams in
     QString retry_status_;                // the status shown while a request waits to be retried
     QTimer retry_timer_;                  // ends that wait on the status line
-    QPointer<QWidget> focus_;             // the focused widget when the run started
 };
 
 // The text the status line shows while a request waits to be sent again:

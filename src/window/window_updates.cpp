@@ -1,6 +1,5 @@
 #include "window/window_updates.h"
 
-#include <QLayout>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -28,16 +27,6 @@ QString wrapped_to_width(const QString& text, const QFontMetrics& metrics, int w
     }
     lines.push_back(line);
     return lines.join(QLatin1Char('\n'));
-}
-
-void set_status(main_window& window, const QString& text) {
-    window.status_text = text;
-    // A long error from the service goes onto more lines rather than making
-    // the window wider than the summary area.
-    QLabel& label = *window.status_label;
-    label.setText(wrapped_to_width(text, label.fontMetrics(), window.summary_output->width()));
-    if (QLayout* layout = window.root->layout()) layout->activate();
-    window.root->update();
 }
 
 }  // namespace velloquin

@@ -18,6 +18,7 @@ namespace velloquin {
 namespace {
 
 using testing::make_shown_window;
+using testing::parts_of;
 using testing::scripted_dialog;
 
 const QColor aqua(0x00, 0xff, 0xff);
@@ -25,9 +26,9 @@ const QColor green(0x00, 0xff, 0x00);
 
 struct selection_case {
     const char* name;
-    void (*command)(main_window&, const file_dialog&);
-    QString main_window::*path_var;
-    QLabel* main_window::*label;
+    void (main_window::*command)(const file_dialog&);
+    const QString& (main_window::*path)() const;
+    const char* label;  // the label that shows the choice
     const char* placeholder;
 };
 
@@ -36,48 +37,53 @@ class FileSelection : public ::testing::TestWithParam<selection_case> {};
 TEST_P(FileSelection, ChoosingShowsTheNameInAquaAndCancellingKeepsTheEarlierChoice) {
     const selection_case& c = GetParam();
     const auto window = make_shown_window();
-    QLabel& label = *((*window).*c.label);
+    auto* shown = window->findChild<QLabel*>(c.label);
+    ASSERT_NE(shown, nullptr);
+    const QLabel& label = *shown;
+    const auto ask = [&](const file_dialog& dialog) { ((*window).*c.command)(dialog); };
+    const auto chosen = [&] { return ((*window).*c.path)(); };
     scripted_dialog dialog{{QString(), QStringLiteral("/home/u/papers/first one.pdf"),
                             QStringLiteral("/home/u/out/second.txt"), QString()},
                            {}};
 
-    c.command(*window, dialog.dialog());  // cancelled before anything was chosen
-    EXPECT_TRUE(((*window).*c.path_var).isEmpty());
+    ask(dialog.dialog());  // cancelled before anything was chosen
+    EXPECT_TRUE(chosen().isEmpty());
     EXPECT_EQ(label.text(), c.placeholder);
     EXPECT_EQ(label.palette().color(QPalette::WindowText), green);
 
-    c.command(*window, dialog.dialog());
-    EXPECT_EQ((*window).*c.path_var, "/home/u/papers/first one.pdf");
+    ask(dialog.dialog());
+    EXPECT_EQ(chosen(), "/home/u/papers/first one.pdf");
     EXPECT_EQ(label.text(), "first one.pdf");
     EXPECT_EQ(label.palette().color(QPalette::WindowText), aqua);
 
-    c.command(*window, dialog.dialog());  // a later choice replaces the earlier one
-    EXPECT_EQ((*window).*c.path_var, "/home/u/out/second.txt");
+    ask(dialog.dialog());  // a later choice replaces the earlier one
+    EXPECT_EQ(chosen(), "/home/u/out/second.txt");
     EXPECT_EQ(label.text(), "second.txt");
 
-    c.command(*window, dialog.dialog());  // cancelled: nothing changes
-    EXPECT_EQ((*window).*c.path_var, "/home/u/out/second.txt");
+    ask(dialog.dialog());  // cancelled: nothing changes
+    EXPECT_EQ(chosen(), "/home/u/out/second.txt");
     EXPECT_EQ(label.text(), "second.txt");
     EXPECT_EQ(label.palette().color(QPalette::WindowText), aqua);
 
     // Choosing files leaves the rest of the window alone.
-    EXPECT_EQ(window->status_text, "Status: Idle");
-    EXPECT_EQ(window->progress_bar_widget->value(), 0);
+    EXPECT_EQ(window->status_text(), "Status: Idle");
+    EXPECT_EQ(parts_of(*window).progress_bar_widget.value(), 0);
     EXPECT_EQ(dialog.requests.size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FileSelection,
-                         ::testing::Values(selection_case{"load_pdf", load_pdf, &main_window::paper_path,
-                                                          &main_window::file_label, "No file selected"},
-                                           selection_case{"save_summary", save_summary, &main_window::output_path,
-                                                          &main_window::output_file_label, "No output file selected"}),
+                         ::testing::Values(selection_case{"ask_for_paper", &main_window::ask_for_paper,
+                                                          &main_window::paper_path, "file_label", "No file selected"},
+                                           selection_case{"ask_for_output_file", &main_window::ask_for_output_file,
+                                                          &main_window::output_path, "output_file_label",
+                                                          "No output file selected"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileSelection, AsksForTheRightFileTypes) {
     const auto window = make_shown_window();
     scripted_dialog dialog;
-    load_pdf(*window, dialog.dialog());
-    save_summary(*window, dialog.dialog());
+    window->ask_for_paper(dialog.dialog());
+    window->ask_for_output_file(dialog.dialog());
     ASSERT_EQ(dialog.requests.size(), 2u);
     EXPECT_FALSE(dialog.requests[0].save);
     EXPECT_EQ(dialog.requests[0].name_filters, QStringList({"PDF Files (*.pdf)", "All Files (*.*)"}));
@@ -102,10 +108,10 @@ TEST(FileSelection, SaveDialogAddsTxtToATypedName) {
         shown->selectFile(QStringLiteral("my essay"));
         static_cast<QDialog*>(shown)->accept();  // as the dialog's own Save button does
     });
-    save_summary(*window, platform_file_dialog());
+    window->ask_for_output_file(platform_file_dialog());
     const QString expected = QString::fromStdString(folder.file("my essay.txt"));
-    EXPECT_EQ(window->output_path, expected);
-    EXPECT_EQ(window->output_file_label->text(), "my essay.txt");
+    EXPECT_EQ(window->output_path(), expected);
+    EXPECT_EQ(parts_of(*window).output_file_label.text(), "my essay.txt");
     EXPECT_EQ(filters_shown, QStringList({"Text Files (*.txt)", "Markdown files (*.md)", "All Files (*.*)"}));
     EXPECT_FALSE(std::filesystem::exists(folder.file("my essay.txt")));
 }
@@ -127,8 +133,8 @@ TEST(FileSelection, SaveDialogAddsMdWhileTheMarkdownFilterIsChosen) {
         shown->selectFile(QStringLiteral("my essay"));
         static_cast<QDialog*>(shown)->accept();
     });
-    save_summary(*window, platform_file_dialog());
-    EXPECT_EQ(window->output_path, QString::fromStdString(folder.file("my essay.md")));
+    window->ask_for_output_file(platform_file_dialog());
+    EXPECT_EQ(window->output_path(), QString::fromStdString(folder.file("my essay.md")));
 }
 
 TEST(FileSelection, SuffixFollowsAFilterOfOneExtension) {
@@ -170,10 +176,10 @@ TEST(PdfDrop, TakesTheFirstLocalPdf) {
 
 TEST(PdfDrop, DroppingAPdfOnTheWindowOrTheSummaryAreaChoosesIt) {
     const auto window = make_shown_window();
-    accept_pdf_drops(*window);
+    const testing::window_parts parts = parts_of(*window);
     const std::vector<std::pair<QWidget*, QString>> targets = {
-        {window->root.get(), QStringLiteral("/home/u/on window.pdf")},
-        {window->summary_output->viewport(), QStringLiteral("/home/u/on text.pdf")},
+        {window.get(), QStringLiteral("/home/u/on window.pdf")},
+        {parts.summary_output.viewport(), QStringLiteral("/home/u/on text.pdf")},
     };
     for (const auto& [target, path] : targets) {
         const std::unique_ptr<QMimeData> data(urls({QUrl::fromLocalFile(path).toString()}));
@@ -182,36 +188,36 @@ TEST(PdfDrop, DroppingAPdfOnTheWindowOrTheSummaryAreaChoosesIt) {
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
-        EXPECT_EQ(window->paper_path, path);
-        EXPECT_EQ(window->file_label->text(), QFileInfo(path).fileName());
+        EXPECT_EQ(window->paper_path(), path);
+        EXPECT_EQ(parts.file_label.text(), QFileInfo(path).fileName());
     }
-    EXPECT_TRUE(window->summary_output->toPlainText().isEmpty()) << "the path was dropped into the text instead";
+    EXPECT_TRUE(parts.summary_output.toPlainText().isEmpty()) << "the path was dropped into the text instead";
 
     const std::unique_ptr<QMimeData> text(urls({QStringLiteral("file:///home/u/notes.txt")}));
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, text.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window->root.get(), &enter);
+    QApplication::sendEvent(window.get(), &enter);
     EXPECT_FALSE(enter.isAccepted()) << "the window offered to take a file that is not a PDF";
 }
 
 TEST(PdfDrop, DroppingSeveralPdfsChangesNothingButTheStatus) {
     const auto window = make_shown_window();
-    accept_pdf_drops(*window);
-    choose_input_file(*window, QStringLiteral("/home/u/chosen.pdf"));
+    const testing::window_parts parts = parts_of(*window);
+    window->choose_paper(QStringLiteral("/home/u/chosen.pdf"));
     const std::unique_ptr<QMimeData> data(
         urls({QStringLiteral("file:///home/u/one.pdf"), QStringLiteral("file:///home/u/notes.txt"),
               QStringLiteral("file:///home/u/two.PDF")}));
-    for (QWidget* target : {window->root.get(), window->summary_output->viewport()}) {
+    for (QWidget* target : {static_cast<QWidget*>(window.get()), parts.summary_output.viewport()}) {
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
         EXPECT_TRUE(drop.isAccepted());
-        EXPECT_EQ(window->status_text, "Status: Error: drop one paper at a time (velloquin-cli takes several)");
-        EXPECT_EQ(window->status_label->text().replace(QChar('\n'), QChar(' ')), window->status_text);
-        EXPECT_EQ(window->paper_path, "/home/u/chosen.pdf");
-        EXPECT_EQ(window->file_label->text(), "chosen.pdf");
-        EXPECT_TRUE(window->output_path.isEmpty());
-        EXPECT_TRUE(window->summary_output->toPlainText().isEmpty()) << "the paths were dropped into the text";
+        EXPECT_EQ(window->status_text(), "Status: Error: drop one paper at a time (velloquin-cli takes several)");
+        EXPECT_EQ(parts.status_label.text().replace(QChar('\n'), QChar(' ')), window->status_text());
+        EXPECT_EQ(window->paper_path(), "/home/u/chosen.pdf");
+        EXPECT_EQ(parts.file_label.text(), "chosen.pdf");
+        EXPECT_TRUE(window->output_path().isEmpty());
+        EXPECT_TRUE(parts.summary_output.toPlainText().isEmpty()) << "the paths were dropped into the text";
     }
 }
 

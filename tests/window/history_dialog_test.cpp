@@ -17,7 +17,6 @@
 #include "support/fake_service.h"
 #include "support/pdf_maker.h"
 #include "support/test_paths.h"
-#include "window/file_selection.h"
 #include "window/window_commands.h"
 #include "window/window_test_support.h"
 
@@ -39,6 +38,7 @@ protected:
     }
 
     std::unique_ptr<main_window> window = make_shown_window();
+    window_parts parts = parts_of(*window);
     scratch_folder folder{"window-history"};
     std::string paper = folder.file("paper.pdf");
     std::string journal_path = folder.file("VelloQuin/journal.sqlite3");
@@ -50,10 +50,10 @@ TEST_F(WindowHistory, ChoosingAnEssayShowsItInTheSummaryAreaAndMovesNothing) {
     journal j(journal_path);
     keep_essay(j, "The older essay.");
     keep_essay(j, "The newer essay, longer.");
-    window->summary_output->setPlainText(QStringLiteral("what was there"));
-    const QRect area = window->summary_output->geometry();
-    const QSize size = window->root->size();
-    const QString status = window->status_label->text();
+    parts.summary_output.setPlainText(QStringLiteral("what was there"));
+    const QRect area = parts.summary_output.geometry();
+    const QSize size = window->size();
+    const QString status = parts.status_label.text();
 
     QDialog* dialog = open_history(*window, j, console);
     ASSERT_NE(dialog, nullptr);
@@ -69,11 +69,11 @@ TEST_F(WindowHistory, ChoosingAnEssayShowsItInTheSummaryAreaAndMovesNothing) {
     QTest::keyClick(list, Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    EXPECT_EQ(window->summary_output->toPlainText(), QStringLiteral("The older essay."));
+    EXPECT_EQ(parts.summary_output.toPlainText(), QStringLiteral("The older essay."));
     EXPECT_TRUE(watched.isNull()) << "the list closes once an essay is chosen";
-    EXPECT_EQ(window->summary_output->geometry(), area);
-    EXPECT_EQ(window->root->size(), size);
-    EXPECT_EQ(window->status_label->text(), status);
+    EXPECT_EQ(parts.summary_output.geometry(), area);
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(parts.status_label.text(), status);
     EXPECT_EQ(err.str(), "");
 }
 
@@ -81,9 +81,9 @@ TEST_F(WindowHistory, CtrlHOpensTheList) {
     journal j(journal_path);
     keep_essay(j, "An essay.");
     connect_history(*window, j, console);
-    window->root->activateWindow();
-    QTest::keyClick(window->root.get(), Qt::Key_H, Qt::ControlModifier);
-    auto* dialog = window->root->findChild<QDialog*>();
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_H, Qt::ControlModifier);
+    auto* dialog = window->findChild<QDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->findChild<QListWidget*>()->count(), 1);
@@ -93,10 +93,10 @@ TEST_F(WindowHistory, CtrlHOpensTheList) {
 TEST_F(WindowHistory, AnUnreadableJournalIsOneWarningAndNoList) {
     write_whole_file(folder.file("garbage"), std::string(4096, 'x'));
     const journal j(folder.file("garbage"));
-    const QString status = window->status_label->text();
+    const QString status = parts.status_label.text();
     EXPECT_EQ(open_history(*window, j, console), nullptr);
     EXPECT_EQ(err.str(), "VelloQuin: warning: journal \"" + folder.file("garbage") + "\": file is not a database\n");
-    EXPECT_EQ(window->status_label->text(), status);
+    EXPECT_EQ(parts.status_label.text(), status);
 }
 
 // A run from the window with the journal as its store.
@@ -108,11 +108,11 @@ protected:
         context->options.final_pause = std::chrono::milliseconds(0);
         context->options.store = &store;
         connect_window_commands(*window, dialog.dialog(), *context);
-        choose_input_file(*window, QString::fromStdString(paper));
-        QTest::mouseClick(window->summarize_button, Qt::LeftButton);
+        window->choose_paper(QString::fromStdString(paper));
+        QTest::mouseClick(&parts.summarize_button, Qt::LeftButton);
         ASSERT_TRUE(
-            QTest::qWaitFor([this] { return window->status_text.startsWith(QStringLiteral("Status: Done")); }, 30000))
-            << window->status_text.toStdString();
+            QTest::qWaitFor([this] { return window->status_text().startsWith(QStringLiteral("Status: Done")); }, 30000))
+            << window->status_text().toStdString();
     }
 
     fake_service service{[](const recorded_request& request, std::size_t) {
@@ -133,7 +133,7 @@ protected:
 TEST_F(WindowRunWithJournal, KeepsTheEssayOfARun) {
     journal store(journal_path);
     run_with(store);
-    EXPECT_EQ(window->status_text, "Status: Done!");
+    EXPECT_EQ(window->status_text(), "Status: Done!");
     ASSERT_EQ(store.essays().size(), 1u);
     EXPECT_EQ(store.essay(store.essays()[0].id), "The window's essay.");
 }
@@ -142,8 +142,8 @@ TEST_F(WindowRunWithJournal, AJournalFaultIsAWarningOnStandardErrorAndTheStatusL
     std::filesystem::create_directories(folder.file("a-folder"));
     journal store(folder.file("a-folder"));
     run_with(store);
-    EXPECT_EQ(window->status_text, "Status: Done!");
-    EXPECT_EQ(window->summary_output->toPlainText(), QStringLiteral("The window's essay."));
+    EXPECT_EQ(window->status_text(), "Status: Done!");
+    EXPECT_EQ(parts.summary_output.toPlainText(), QStringLiteral("The window's essay."));
     EXPECT_THAT(lines_of(err.str()), ::testing::Contains("VelloQuin: warning: journal \"" + folder.file("a-folder") +
                                                          "\": unable to open database file; going on without it"));
 }

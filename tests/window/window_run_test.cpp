@@ -23,10 +23,8 @@
 #include "support/hanging_reader.h"
 #include "support/pdf_maker.h"
 #include "support/test_paths.h"
-#include "window/file_selection.h"
 #include "window/window_commands.h"
 #include "window/window_test_support.h"
-#include "window/window_updates.h"
 
 namespace velloquin {
 namespace {
@@ -54,7 +52,7 @@ fake_reply summary_or_essay(const recorded_request& request, std::size_t index) 
 // keeping each value that differs from the one before.
 class shown_after_reports final : public QObject {
 public:
-    shown_after_reports(window_run& run, main_window& window) : window_(window) {
+    shown_after_reports(window_run& run, const window_parts& window) : window_(window) {
         record();
         run.installEventFilter(this);
     }
@@ -72,11 +70,11 @@ private:
         if (values.empty() || values.back() != value) values.push_back(std::move(value));
     }
     void record() {
-        keep(statuses_, window_.status_label->text());
-        keep(bar_values_, QString::number(window_.progress_bar_widget->value()));
+        keep(statuses_, window_.status_label.text());
+        keep(bar_values_, QString::number(window_.progress_bar_widget.value()));
     }
 
-    main_window& window_;
+    const window_parts& window_;
     std::vector<QString> statuses_, bar_values_;
 };
 
@@ -114,19 +112,19 @@ protected:
         context = std::make_unique<run_context>(run_context{*client, console, {}});
         context->options.final_pause = std::chrono::milliseconds(0);
         run = &connect_window_commands(*window, dialog.dialog(), *context);
-        shown = std::make_unique<shown_after_reports>(*run, *window);
+        shown = std::make_unique<shown_after_reports>(*run, parts);
     }
     // Takes the keyboard, so that shortcuts reach the window.
     void activate() {
-        window->root->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window->root.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     std::string paper(std::size_t words) {
         const std::string path = folder.file("paper.pdf");
         write_pdf(path, {numbered_words(words)});
         return path;
     }
-    void press_summarize() { QTest::mouseClick(window->summarize_button, Qt::LeftButton); }
+    void press_summarize() { QTest::mouseClick(&parts.summarize_button, Qt::LeftButton); }
     void wait_for_run_end() {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !run->running(); }, 30000));
     }
@@ -135,21 +133,20 @@ protected:
         wait_for_run_end();
     }
     bool buttons_enabled() const {
-        return window->load_button->isEnabled() && window->save_as_button->isEnabled() &&
-               window->summarize_button->isEnabled();
+        return parts.load_button.isEnabled() && parts.save_as_button.isEnabled() && parts.summarize_button.isEnabled();
     }
     bool buttons_disabled() const {
-        return !window->load_button->isEnabled() && !window->save_as_button->isEnabled() &&
-               !window->summarize_button->isEnabled();
+        return !parts.load_button.isEnabled() && !parts.save_as_button.isEnabled() &&
+               !parts.summarize_button.isEnabled();
     }
     // A run with streaming on: a short paper, an output file, an earlier
     // essay in the summary area. Returns each text the area held.
     std::vector<QString> summarize_streamed() {
         context->options.stream = true;
-        choose_input_file(*window, QString::fromStdString(paper(100)));
-        choose_output_file(*window, QString::fromStdString(folder.file("essay.txt")));
-        window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
-        const area_texts shown_texts(*window->summary_output);
+        window->choose_paper(QString::fromStdString(paper(100)));
+        window->choose_output_file(QString::fromStdString(folder.file("essay.txt")));
+        parts.summary_output.setPlainText(QStringLiteral("an earlier essay"));
+        const area_texts shown_texts(parts.summary_output);
         summarize();
         return shown_texts.texts();
     }
@@ -160,6 +157,7 @@ protected:
     }
 
     std::unique_ptr<main_window> window = make_shown_window();
+    window_parts parts = parts_of(*window);
     scratch_folder folder{"window-run"};
     scripted_dialog dialog;
     std::ostringstream out, err;
@@ -175,9 +173,9 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
     start(summary_or_essay);
     const std::string pdf = folder.file("paper.pdf");
     write_pdf(pdf, {numbered_words(1500), numbered_words(1301, "x")});  // 2801 words: three chunks
-    choose_input_file(*window, QString::fromStdString(pdf));
-    choose_output_file(*window, QString::fromStdString(folder.file("essay.txt")));
-    window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
+    window->choose_paper(QString::fromStdString(pdf));
+    window->choose_output_file(QString::fromStdString(folder.file("essay.txt")));
+    parts.summary_output.setPlainText(QStringLiteral("an earlier essay"));
 
     summarize();
 
@@ -186,7 +184,7 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
         ElementsAre("Status: Extracting text from PDF...", "Status: Preparing text...", "Status: Summarizing...",
                     "Status: Finalizing.  This may take just a moment...", "Status: Done!"));
     EXPECT_THAT(shown->bar_values(), ElementsAre("0", "3333", "6667", "10000"));
-    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), essay);
     EXPECT_EQ(read_whole_file(folder.file("essay.txt")), essay);
     EXPECT_EQ(service->request_count(), 4u);
     // The character count of each chunk request, one per line.
@@ -195,7 +193,7 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
     // What the run cost, on standard error only.
     EXPECT_EQ(err.str(), "VelloQuin: 4 requests, 40 prompt tokens, 20 completion tokens\n");
     EXPECT_TRUE(buttons_enabled());
-    EXPECT_EQ(window->status_text, "Status: Done!");
+    EXPECT_EQ(window->status_text(), "Status: Done!");
 }
 
 // The statuses without the retry notes beside them.
@@ -272,7 +270,7 @@ TEST_P(WindowStreamedEssay, GrowsInTheSummaryAreaAndEndsAsExactlyTheEssay) {
     const std::vector<QString> texts = summarize_streamed();
 
     const QString expected = QString::fromStdString(c.essay);
-    EXPECT_EQ(window->summary_output->toPlainText(), expected);
+    EXPECT_EQ(parts.summary_output.toPlainText(), expected);
     EXPECT_EQ(read_whole_file(folder.file("essay.txt")), c.essay);
     EXPECT_THAT(statuses_after_idle(), ::testing::ElementsAreArray(usual_statuses));
     expect_growing_beginnings(texts, expected);
@@ -325,7 +323,7 @@ TEST_F(WindowRun, AStreamCutShortClearsTheAreaAndTheEssayStartsAgain) {
 
     const std::vector<QString> texts = summarize_streamed();
 
-    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), essay);
     EXPECT_EQ(read_whole_file(folder.file("essay.txt")), essay);
     EXPECT_THAT(
         statuses_after_idle(),
@@ -341,7 +339,7 @@ TEST_F(WindowRun, AStreamCutShortClearsTheAreaAndTheEssayStartsAgain) {
 
 TEST_F(WindowRun, ARunAfterAFinishedOneStartsFromTheBarItLeft) {
     start(summary_or_essay);
-    choose_input_file(*window, QString::fromStdString(paper(100)));
+    window->choose_paper(QString::fromStdString(paper(100)));
     summarize();
     summarize();
     EXPECT_EQ(service->request_count(), 4u);
@@ -349,8 +347,8 @@ TEST_F(WindowRun, ARunAfterAFinishedOneStartsFromTheBarItLeft) {
     EXPECT_THAT(lines_of(err.str()), ElementsAre("VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens",
                                                  "VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens"));
     EXPECT_THAT(shown->bar_values(), ElementsAre("0", "10000"));
-    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
-    EXPECT_EQ(window->status_text, "Status: Done!");
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), essay);
+    EXPECT_EQ(window->status_text(), "Status: Done!");
 }
 
 struct failure_case {
@@ -379,25 +377,25 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
                                  : summary_or_essay(request, index);
     });
     context->options.max_requests = c.max_requests;
-    if (c.choose_paper) choose_input_file(*window, QString::fromStdString(paper(c.paper_words)));
-    if (c.missing_paper) choose_input_file(*window, QString::fromStdString(folder.file(c.missing_paper)));
+    if (c.choose_paper) window->choose_paper(QString::fromStdString(paper(c.paper_words)));
+    if (c.missing_paper) window->choose_paper(QString::fromStdString(folder.file(c.missing_paper)));
     std::string output = c.output_in_missing_folder ? folder.file("missing/essay.txt") : std::string();
     if (c.output_is_fifo) {
         output = folder.file("essay.fifo");
         ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
     }
-    if (!output.empty()) choose_output_file(*window, QString::fromStdString(output));
-    update_progress(25, *window->progress_bar_widget);
-    window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
+    if (!output.empty()) window->choose_output_file(QString::fromStdString(output));
+    window->show_progress(25);
+    parts.summary_output.setPlainText(QStringLiteral("an earlier essay"));
 
     summarize();
 
     const std::vector<QString> shown = statuses_after_idle();
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], c.last_step);
-    EXPECT_THAT(window->status_text.toStdString(), StartsWith("Status: Error: "));
-    EXPECT_THAT(window->status_text.toStdString(), HasSubstr(c.cause));
-    EXPECT_EQ(window->status_label->text().replace('\n', ' '), window->status_text);
+    EXPECT_THAT(window->status_text().toStdString(), StartsWith("Status: Error: "));
+    EXPECT_THAT(window->status_text().toStdString(), HasSubstr(c.cause));
+    EXPECT_EQ(parts.status_label.text().replace('\n', ' '), window->status_text());
     // One error line, the last; a run that sent requests reports their cost before it.
     std::vector<std::string> errors = lines_of(err.str());
     if (service->request_count() > 0) {
@@ -409,8 +407,8 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
     EXPECT_THAT(errors[0], StartsWith("VelloQuin: error: "));
     EXPECT_THAT(errors[0], HasSubstr(c.cause));
     EXPECT_THAT(errors[0], ::testing::Not(HasSubstr("sk-window-test")));
-    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), c.essay_shown ? essay : "an earlier essay");
-    EXPECT_EQ(window->progress_bar_widget->value(), c.essay_shown ? 10000 : 2500);
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), c.essay_shown ? essay : "an earlier essay");
+    EXPECT_EQ(parts.progress_bar_widget.value(), c.essay_shown ? 10000 : 2500);
     EXPECT_TRUE(buttons_enabled());
 }
 
@@ -436,18 +434,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowRun, ARunAfterAFailedOneProceeds) {
     start(summary_or_essay);
     summarize();  // nothing chosen
-    choose_input_file(*window, QString::fromStdString(paper(100)));
+    window->choose_paper(QString::fromStdString(paper(100)));
     summarize();
-    EXPECT_EQ(window->status_text, "Status: Done!");
-    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
+    EXPECT_EQ(window->status_text(), "Status: Done!");
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), essay);
 }
 
 TEST_F(WindowRun, AnEmptyKeyStopsTheRunBeforeAnythingIsSent) {
     start(summary_or_essay, {}, "  ");
-    choose_input_file(*window, QString::fromStdString(paper(100)));
+    window->choose_paper(QString::fromStdString(paper(100)));
     summarize();
     const std::string expected = "api_key is empty in \"" + folder.file("config.ini") + "\"";
-    EXPECT_EQ(window->status_text.toStdString(), "Status: Error: " + expected);
+    EXPECT_EQ(window->status_text().toStdString(), "Status: Error: " + expected);
     EXPECT_EQ(err.str(), "VelloQuin: error: " + expected + "\n");
     EXPECT_EQ(service->request_count(), 0u);
     EXPECT_TRUE(buttons_enabled());
@@ -462,26 +460,26 @@ TEST_F(WindowRun, DuringARunButtonsShortcutsTypingAndDropsDoNothing) {
         return summary_or_essay(request, index);
     });
     activate();
-    choose_input_file(*window, QString::fromStdString(paper(100)));
-    window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
+    window->choose_paper(QString::fromStdString(paper(100)));
+    parts.summary_output.setPlainText(QStringLiteral("an earlier essay"));
     press_summarize();
     ASSERT_TRUE(QTest::qWaitFor([this] { return service->request_count() == 1; }, 10000));
 
     EXPECT_TRUE(buttons_disabled());
-    EXPECT_TRUE(window->summary_output->isReadOnly());
-    window->summary_output->setFocus();
-    QTest::keyClicks(window->summary_output, QStringLiteral("typed during the run"));
-    EXPECT_EQ(window->summary_output->toPlainText(), "an earlier essay");
-    QTest::keyClick(window->root.get(), Qt::Key_O, Qt::ControlModifier);
-    QTest::keyClick(window->root.get(), Qt::Key_S, Qt::ControlModifier);
-    QTest::keyClick(window->root.get(), Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClick(window->root.get(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
-    QTest::mouseClick(window->summarize_button, Qt::LeftButton);
-    QTest::mouseClick(window->load_button, Qt::LeftButton);
+    EXPECT_TRUE(parts.summary_output.isReadOnly());
+    parts.summary_output.setFocus();
+    QTest::keyClicks(&parts.summary_output, QStringLiteral("typed during the run"));
+    EXPECT_EQ(parts.summary_output.toPlainText(), "an earlier essay");
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::mouseClick(&parts.summarize_button, Qt::LeftButton);
+    QTest::mouseClick(&parts.load_button, Qt::LeftButton);
     auto* dropped = new QMimeData;
     dropped->setUrls({QUrl::fromLocalFile(QStringLiteral("/home/u/dropped.pdf"))});
     const std::unique_ptr<QMimeData> data(dropped);
-    for (QWidget* target : {static_cast<QWidget*>(window->root.get()), window->summary_output->viewport()}) {
+    for (QWidget* target : {static_cast<QWidget*>(window.get()), parts.summary_output.viewport()}) {
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         EXPECT_FALSE(enter.isAccepted());
@@ -490,19 +488,19 @@ TEST_F(WindowRun, DuringARunButtonsShortcutsTypingAndDropsDoNothing) {
     }
     QTest::qWait(500);  // longer than a shortcut's animated click
     EXPECT_TRUE(dialog.requests.empty());
-    EXPECT_EQ(window->paper_path, QString::fromStdString(folder.file("paper.pdf")));
-    EXPECT_EQ(window->summary_output->toPlainText(), "an earlier essay");
+    EXPECT_EQ(window->paper_path(), QString::fromStdString(folder.file("paper.pdf")));
+    EXPECT_EQ(parts.summary_output.toPlainText(), "an earlier essay");
     EXPECT_TRUE(run->running());
 
     release.set_value();
     wait_for_run_end();
     EXPECT_EQ(service->request_count(), 2u) << "a second run started";
-    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), essay);
     EXPECT_TRUE(buttons_enabled());
-    EXPECT_FALSE(window->summary_output->isReadOnly());
+    EXPECT_FALSE(parts.summary_output.isReadOnly());
 
     // Once the run is over the keyboard works again.
-    QTest::keyClick(window->root.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
     // The shortcut clicks the button after a short animation.
     EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog.requests.empty(); }, 5000));
 }
@@ -513,13 +511,13 @@ TEST_F(WindowRun, TheSummarizeCommandReturnsAtOnce) {
         if (index == 0) released.wait_for(std::chrono::seconds(30));
         return summary_or_essay(request, index);
     });
-    choose_input_file(*window, QString::fromStdString(paper(100)));
+    window->choose_paper(QString::fromStdString(paper(100)));
     press_summarize();  // returns while the first request is held
     EXPECT_TRUE(run->running());
     EXPECT_TRUE(buttons_disabled());
     release.set_value();
     wait_for_run_end();
-    EXPECT_EQ(window->status_text, "Status: Done!");
+    EXPECT_EQ(window->status_text(), "Status: Done!");
 }
 
 enum class run_phase { request, retry_wait, pdf_reading, stream };
@@ -560,7 +558,7 @@ protected:
             case run_phase::request: return service->request_count() == 1;
             case run_phase::retry_wait: return waiting_to_retry.load();
             case run_phase::pdf_reading: return reader.started();
-            case run_phase::stream: return window->summary_output->toPlainText() == QStringLiteral("The ");
+            case run_phase::stream: return parts.summary_output.toPlainText() == QStringLiteral("The ");
         }
         return false;
     }
@@ -585,34 +583,34 @@ TEST_P(WindowCancel, StopsTheRunAndLeavesTheBarTheTextAndTheOutputFileAlone) {
     std::filesystem::create_directory(folder.file("out"));
     const std::string output = folder.file("out/essay.txt");
     write_whole_file(output, "an earlier essay file");
-    choose_input_file(*window, QString::fromStdString(paper(100)));
-    choose_output_file(*window, QString::fromStdString(output));
-    update_progress(25, *window->progress_bar_widget);
-    window->summary_output->setPlainText(QStringLiteral("an earlier essay"));
+    window->choose_paper(QString::fromStdString(paper(100)));
+    window->choose_output_file(QString::fromStdString(output));
+    window->show_progress(25);
+    parts.summary_output.setPlainText(QStringLiteral("an earlier essay"));
 
     press_summarize();
     ASSERT_TRUE(QTest::qWaitFor([&] { return reached(c.during); }, 10000));
     QTest::qWait(100);  // the reports sent so far are shown
-    const int bar_shown = window->progress_bar_widget->value();
-    const QString text_shown = window->summary_output->toPlainText();
+    const int bar_shown = parts.progress_bar_widget.value();
+    const QString text_shown = parts.summary_output.toPlainText();
     const auto asked = std::chrono::steady_clock::now();
     if (c.by == stop_by::escape) {
-        QTest::keyClick(window->root.get(), Qt::Key_Escape);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !run->running(); }, 5000)) << "the run did not stop";
-        EXPECT_TRUE(window->root->isVisible());
+        EXPECT_TRUE(window->isVisible());
     } else {
-        window->root->close();  // returns once the run has stopped
+        window->close();  // returns once the run has stopped
         EXPECT_FALSE(run->running());
-        EXPECT_FALSE(window->root->isVisible());
+        EXPECT_FALSE(window->isVisible());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
 
-    EXPECT_EQ(window->status_text, "Status: Cancelled");
-    EXPECT_EQ(window->status_label->text(), "Status: Cancelled");
-    EXPECT_EQ(window->progress_bar_widget->value(), bar_shown);
-    EXPECT_EQ(window->summary_output->toPlainText(), text_shown);
+    EXPECT_EQ(window->status_text(), "Status: Cancelled");
+    EXPECT_EQ(parts.status_label.text(), "Status: Cancelled");
+    EXPECT_EQ(parts.progress_bar_widget.value(), bar_shown);
+    EXPECT_EQ(parts.summary_output.toPlainText(), text_shown);
     EXPECT_TRUE(buttons_enabled());
-    EXPECT_FALSE(window->summary_output->isReadOnly());
+    EXPECT_FALSE(parts.summary_output.isReadOnly());
     // The output file is neither written nor replaced, and nothing is left beside it.
     EXPECT_EQ(read_whole_file(output), "an earlier essay file");
     std::vector<std::string> beside;
@@ -658,19 +656,19 @@ TEST_F(WindowRun, EscapeOutsideARunChangesNothingAndARunAfterACancelProceeds) {
         return reply;
     });
     activate();
-    choose_input_file(*window, QString::fromStdString(paper(100)));
-    QTest::keyClick(window->root.get(), Qt::Key_Escape);
-    EXPECT_EQ(window->status_text, "Status: Idle");
+    window->choose_paper(QString::fromStdString(paper(100)));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(window->status_text(), "Status: Idle");
 
     press_summarize();
     ASSERT_TRUE(QTest::qWaitFor([this] { return service->request_count() == 1; }, 10000));
-    QTest::keyClick(window->root.get(), Qt::Key_Escape);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
     wait_for_run_end();
-    EXPECT_EQ(window->status_text, "Status: Cancelled");
+    EXPECT_EQ(window->status_text(), "Status: Cancelled");
 
     summarize();
-    EXPECT_EQ(window->status_text, "Status: Done!");
-    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), essay);
+    EXPECT_EQ(window->status_text(), "Status: Done!");
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), essay);
     EXPECT_THAT(lines_of(err.str()),
                 ElementsAre("VelloQuin: 1 request", "VelloQuin: 2 requests, 20 prompt tokens, 10 completion tokens"));
 }
@@ -689,10 +687,10 @@ TEST_F(WindowRun, ARetryShowsInTheStatusLine) {
             return summary_or_essay(request, index);
         },
         hooks);
-    choose_input_file(*window, QString::fromStdString(paper(100)));
+    window->choose_paper(QString::fromStdString(paper(100)));
     summarize();
     EXPECT_THAT(statuses_after_idle(), ::testing::Contains("Status: Summarizing... (rate limited, retrying in 4 s)"));
-    EXPECT_EQ(window->status_text, "Status: Done!");
+    EXPECT_EQ(window->status_text(), "Status: Done!");
     EXPECT_THAT(err.str(), HasSubstr("VelloQuin: chunk 1 of 1: rate limited, retrying in 4 s (retry 1 of"));
 }
 
@@ -710,13 +708,13 @@ TEST_F(WindowRun, PromptFilesAreReadAtEachRunAndAFaultShowsInTheStatusLine) {
     std::filesystem::create_directory(prompts);
     write_whole_file(prompts + "/final.txt", "FINAL without a place for the summaries\n");
     context->essay.prompts_folder = prompts;
-    choose_input_file(*window, QString::fromStdString(paper(100)));
+    window->choose_paper(QString::fromStdString(paper(100)));
 
     summarize();
 
     const std::string cause = "prompt file \"" + prompts +
                               "/final.txt\" has no {text}; it must hold {text} exactly once, where the text goes";
-    EXPECT_EQ(window->status_text.toStdString(), "Status: Error: " + cause);
+    EXPECT_EQ(window->status_text().toStdString(), "Status: Error: " + cause);
     EXPECT_EQ(err.str(), "VelloQuin: error: " + cause + "\n");
     EXPECT_EQ(service->request_count(), 0u);
     EXPECT_TRUE(buttons_enabled());
@@ -724,9 +722,9 @@ TEST_F(WindowRun, PromptFilesAreReadAtEachRunAndAFaultShowsInTheStatusLine) {
     write_whole_file(prompts + "/final.txt", "FINAL {text}\n");
     summarize();
 
-    EXPECT_EQ(window->status_text, "Status: Done!");
+    EXPECT_EQ(window->status_text(), "Status: Done!");
     ASSERT_EQ(service->request_count(), 2u);
-    EXPECT_EQ(window->summary_output->toPlainText().toStdString(), markdown);
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), markdown);
 }
 
 TEST(RetryStatusText, RoundsTheWaitUpToWholeSeconds) {

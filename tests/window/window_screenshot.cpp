@@ -9,13 +9,17 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "window/black_theme.h"
-#include "window/file_selection.h"
 #include "window/logo_image.h"
 #include "window/main_window.h"
 #include "window/window_commands.h"
@@ -24,9 +28,20 @@
 namespace {
 
 bool save_picture(velloquin::main_window& window, const QString& path) {
-    const bool saved = window.root->grab().save(path, "PNG");
+    const bool saved = window.grab().save(path, "PNG");
     std::cerr << (saved ? "saved " : "could not save ") << path.toStdString() << '\n';
     return saved;
+}
+
+// The window's widget named `name`, as the window names it.
+template <class W>
+W& widget_named(velloquin::main_window& window, const char* name) {
+    auto* found = window.findChild<W*>(QLatin1String(name));
+    if (found == nullptr) {
+        std::cerr << "the window has no widget named " << name << '\n';
+        std::abort();
+    }
+    return *found;
 }
 
 }  // namespace
@@ -50,7 +65,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     apply_black_theme(application);
     const auto window =
-        build_main_window(QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")));
+        std::make_unique<main_window>(QPixmap::fromImage(load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png")));
+    QProgressBar& bar = widget_named<QProgressBar>(*window, "progress_bar_widget");
+    QPlainTextEdit& area = widget_named<QPlainTextEdit>(*window, "summary_output");
+    QPushButton& load_button = widget_named<QPushButton>(*window, "load_button");
+    QPushButton& save_as_button = widget_named<QPushButton>(*window, "save_as_button");
+    QPushButton& summarize_button = widget_named<QPushButton>(*window, "summarize_button");
     window_console console{std::cout, std::cerr, {}};
     run_context context{client, console, {}};
     context.options.stream = stream;
@@ -64,31 +84,31 @@ int main(int argc, char** argv) {
             return answer;
         },
         context);
-    window->root->show();
+    window->show();
 
     int status = 1;
     bool mid_run_taken = false;
     bool streaming_taken = !stream;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const int value = window->progress_bar_widget->value();
+        const int value = bar.value();
         if (!mid_run_taken && value >= 3000 && value < 10000) {
             mid_run_taken = save_picture(*window, folder + QStringLiteral("/window-running.png"));
         }
-        if (!streaming_taken && window->summary_output->toPlainText().size() > 1200) {
+        if (!streaming_taken && area.toPlainText().size() > 1200) {
             streaming_taken = save_picture(*window, folder + QStringLiteral("/window-streaming.png"));
         }
-        if (!window->summarize_button->isEnabled()) return;  // the run goes on
+        if (!summarize_button.isEnabled()) return;  // the run goes on
         watch.stop();
-        window->summary_output->setFocus();
+        area.setFocus();
         const bool done_taken = save_picture(*window, folder + QStringLiteral("/window-done.png"));
         status = mid_run_taken && streaming_taken && done_taken ? 0 : 1;
         QCoreApplication::quit();
     });
-    QTimer::singleShot(500, window->root.get(), [&] {
-        window->load_button->click();
-        window->save_as_button->click();
-        window->summarize_button->click();  // starts the run and returns
+    QTimer::singleShot(500, window.get(), [&] {
+        load_button.click();
+        save_as_button.click();
+        summarize_button.click();  // starts the run and returns
         watch.start(20);
     });
     QApplication::exec();

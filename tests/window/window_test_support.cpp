@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QImage>
 #include <QPixmap>
+#include <stdexcept>
+#include <string>
 
 #include "window/black_theme.h"
 #include "window/logo_image.h"
@@ -27,6 +29,13 @@ public:
 [[maybe_unused]] const ::testing::Environment* const teardown =
     ::testing::AddGlobalTestEnvironment(new application_teardown);
 
+template <class W>
+W& child_named(main_window& window, const char* name) {
+    auto* found = window.findChild<W*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+    if (found == nullptr) throw std::runtime_error(std::string("the window has no widget named ") + name);
+    return *found;
+}
+
 }  // namespace
 
 QApplication& test_application() {
@@ -44,10 +53,22 @@ QApplication& test_application() {
 std::unique_ptr<main_window> make_shown_window() {
     test_application();
     const QImage logo = load_logo_image(VELLOQUIN_SOURCE_DIR "/resources/logo.png");
-    auto window = build_main_window(QPixmap::fromImage(logo));
-    window->root->show();
+    auto window = std::make_unique<main_window>(QPixmap::fromImage(logo));
+    window->show();
     QCoreApplication::processEvents();
     return window;
+}
+
+window_parts parts_of(main_window& window) {
+    return {child_named<QPushButton>(window, "load_button"),
+            child_named<QLabel>(window, "file_label"),
+            child_named<QLabel>(window, "logo_label"),
+            child_named<QPushButton>(window, "save_as_button"),
+            child_named<QLabel>(window, "output_file_label"),
+            child_named<QPushButton>(window, "summarize_button"),
+            child_named<QPlainTextEdit>(window, "summary_output"),
+            child_named<QLabel>(window, "status_label"),
+            child_named<QProgressBar>(window, "progress_bar_widget")};
 }
 
 QColor drawn_colour(QWidget& widget, QPoint point) { return widget.grab().toImage().pixelColor(point); }

@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QLabel>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -22,6 +26,24 @@ QApplication& test_application();
 
 // The window as the program builds it, with resources/logo.png, shown.
 std::unique_ptr<main_window> make_shown_window();
+
+// The window's widgets, found by the names the window gives them (the names
+// of the members that hold them), as a test tool finds them. Valid while the
+// window lives.
+struct window_parts {
+    QPushButton& load_button;
+    QLabel& file_label;
+    QLabel& logo_label;
+    QPushButton& save_as_button;
+    QLabel& output_file_label;
+    QPushButton& summarize_button;
+    QPlainTextEdit& summary_output;
+    QLabel& status_label;
+    QProgressBar& progress_bar_widget;
+};
+
+// Throws when a widget is missing.
+window_parts parts_of(main_window& window);
 
 // The colour of one pixel of `widget` as drawn (widget coordinates).
 QColor drawn_colour(QWidget& widget, QPoint point);

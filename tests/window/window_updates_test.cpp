@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "window/file_selection.h"
+#include "window/main_window.h"
 #include "window/window_test_support.h"
 
 namespace velloquin {
@@ -14,6 +14,7 @@ namespace {
 
 using testing::make_shown_window;
 using testing::paint_recorder;
+using testing::parts_of;
 using testing::test_application;
 
 // The share of the bar's inside drawn in green, along its middle row.
@@ -34,9 +35,9 @@ struct progress_case {
     double drawn_share;  // of the bar's inside
 };
 
-TEST(UpdateProgress, ShowsTheFractionUnroundedAndDrawsItWithTheNextPaint) {
+TEST(ShowProgress, ShowsTheFractionUnroundedAndDrawsItWithTheNextPaint) {
     const auto window = make_shown_window();
-    QProgressBar& bar = *window->progress_bar_widget;
+    QProgressBar& bar = parts_of(*window).progress_bar_widget;
     const std::vector<progress_case> cases = {
         {100.0 / 3, 3333, 1.0 / 3}, {200.0 / 3, 6667, 2.0 / 3}, {100, 10000, 1.0}, {0, 0, 0.0},
         {0.5, 50, 0.005},           {150, 10000, 1.0},          {-2, 0, 0.0},
@@ -44,7 +45,7 @@ TEST(UpdateProgress, ShowsTheFractionUnroundedAndDrawsItWithTheNextPaint) {
     for (const progress_case& c : cases) {
         SCOPED_TRACE(c.progress);
         const paint_recorder painted(bar, [&bar] { return QString::number(bar.value()); });
-        update_progress(c.progress, bar);
+        window->show_progress(c.progress);
         EXPECT_EQ(bar.value(), c.value);
         QCoreApplication::processEvents();
         ASSERT_GE(painted.paints(), 1) << "not redrawn";
@@ -53,61 +54,64 @@ TEST(UpdateProgress, ShowsTheFractionUnroundedAndDrawsItWithTheNextPaint) {
     }
 }
 
-TEST(UpdateProgress, HandlesNoPendingClick) {
+TEST(ShowProgress, HandlesNoPendingClick) {
     const auto window = make_shown_window();
     testing::scripted_dialog dialog{{QStringLiteral("/papers/a.pdf")}, {}};
-    QObject::connect(window->load_button, &QPushButton::clicked, window->root.get(),
-                     [&] { load_pdf(*window, dialog.dialog()); });
-    const QPoint centre = window->load_button->rect().center();
-    const QPointF global = window->load_button->mapToGlobal(QPointF(centre));
-    QCoreApplication::postEvent(window->load_button, new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre), global,
-                                                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(window->load_button,
-                                new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), global, Qt::LeftButton,
-                                                Qt::NoButton, Qt::NoModifier));
-    update_progress(100.0 / 3, *window->progress_bar_widget);
-    set_status(*window, QStringLiteral("Status: Summarizing..."));
+    QObject::connect(window.get(), &main_window::load_requested, window.get(),
+                     [&] { window->ask_for_paper(dialog.dialog()); });
+    QPushButton& load_button = parts_of(*window).load_button;
+    const QPoint centre = load_button.rect().center();
+    const QPointF global = load_button.mapToGlobal(QPointF(centre));
+    QCoreApplication::postEvent(&load_button, new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre), global,
+                                                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(&load_button, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), global,
+                                                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    window->show_progress(100.0 / 3);
+    window->show_status(QStringLiteral("Status: Summarizing..."));
     EXPECT_TRUE(dialog.requests.empty()) << "a click was handled during the update";
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.requests.size(), 1u) << "the posted click never arrived: the check above proves nothing";
 }
 
-TEST(SetStatus, ShowsTheTextAndDrawsItWithTheNextPaint) {
+TEST(ShowStatus, ShowsTheTextAndDrawsItWithTheNextPaint) {
     const auto window = make_shown_window();
-    const paint_recorder painted(*window->status_label, [&] { return window->status_label->text(); });
+    QLabel& label = parts_of(*window).status_label;
+    const paint_recorder painted(label, [&] { return label.text(); });
     const QString longer = QStringLiteral("Status: Finalizing.  This may take just a moment...");
-    set_status(*window, longer);
-    EXPECT_EQ(window->status_text, longer);
+    window->show_status(longer);
+    EXPECT_EQ(window->status_text(), longer);
     // Laid out for the longer text at once.
-    EXPECT_GE(window->status_label->width(), window->status_label->sizeHint().width());
+    EXPECT_GE(label.width(), label.sizeHint().width());
     QCoreApplication::processEvents();
     ASSERT_FALSE(painted.values().empty());
     EXPECT_EQ(painted.values().back(), longer);
 }
 
-TEST(SetStatus, WrapsAVeryLongTextInsteadOfWideningTheWindow) {
+TEST(ShowStatus, WrapsAVeryLongTextInsteadOfWideningTheWindow) {
     const auto window = make_shown_window();
-    const int width = window->root->width();
+    const testing::window_parts parts = parts_of(*window);
+    const int width = window->width();
     const QString text = QStringLiteral("Status: Error: chunk 1 of 3: HTTP 400: ") +
                          QString(300, QLatin1Char('x')).replace(QRegularExpression("(x{9})"), "\\1 ") +
                          QStringLiteral(" check api_key in section [openai] of config.ini");
-    set_status(*window, text);
-    EXPECT_EQ(window->status_text, text);
-    EXPECT_EQ(window->status_label->text().replace('\n', ' '), text) << "every word is shown";
-    EXPECT_EQ(window->root->width(), width);
-    EXPECT_LE(window->status_label->width(), window->summary_output->width());
-    EXPECT_GT(window->status_label->height(), 2 * window->status_label->fontMetrics().height());
-    EXPECT_TRUE(window->root->rect().contains(window->status_label->geometry())) << "part of the text is cut off";
-    EXPECT_TRUE(window->root->rect().contains(window->progress_bar_widget->geometry()));
+    window->show_status(text);
+    EXPECT_EQ(window->status_text(), text);
+    EXPECT_EQ(parts.status_label.text().replace('\n', ' '), text) << "every word is shown";
+    EXPECT_EQ(window->width(), width);
+    EXPECT_LE(parts.status_label.width(), parts.summary_output.width());
+    EXPECT_GT(parts.status_label.height(), 2 * parts.status_label.fontMetrics().height());
+    EXPECT_TRUE(window->rect().contains(parts.status_label.geometry())) << "part of the text is cut off";
+    EXPECT_TRUE(window->rect().contains(parts.progress_bar_widget.geometry()));
 }
 
-TEST(SetStatus, ShortTextsStayOnOneLine) {
+TEST(ShowStatus, ShortTextsStayOnOneLine) {
     const auto window = make_shown_window();
+    const QLabel& label = parts_of(*window).status_label;
     for (const char* text : {"Status: Summarizing...", "Status: Finalizing.  This may take just a moment...",
                              "Status: Summarizing... (rate limited, retrying in 20 s)"}) {
-        set_status(*window, QString::fromUtf8(text));
-        EXPECT_EQ(window->status_label->text(), text);
-        EXPECT_EQ(window->status_label->height(), window->status_label->sizeHint().height()) << text;
+        window->show_status(QString::fromUtf8(text));
+        EXPECT_EQ(label.text(), text);
+        EXPECT_EQ(label.height(), label.sizeHint().height()) << text;
     }
 }
 
