@@ -64,7 +64,7 @@ int check_setup(const std::string& config_path, const client_hooks& hooks, std::
     const chat_client client(settings, hooks);
     std::vector<std::string> ids;
     try {
-        ids = list_models(client, observer);
+        ids = list_models(client.exchange(), observer);
     } catch (const run_error& e) {
         print_item(out, "key", e.what());
         models_not_checked(out);
@@ -77,7 +77,7 @@ int check_setup(const std::string& config_path, const client_hooks& hooks, std::
 }
 
 void print_model_ids(const chat_client& client, std::ostream& out, const request_observer& observer) {
-    std::vector<std::string> ids = list_models(client, observer);
+    std::vector<std::string> ids = list_models(client.exchange(), observer);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     for (const std::string& id : ids) out << body_excerpt(id, 200) << '\n';  // no control characters

@@ -13,10 +13,10 @@
 namespace velloquin {
 
 struct failure_context {
-    std::string operation;  // "chunk 2 of 5", "condensing", "final essay"
-    std::string model;      // the model the request asked for
-    std::string url;        // where the request went
-    int attempts = 1;       // attempts made, retries included
+    std::string operation{};  // "chunk 2 of 5", "condensing", "final essay"
+    std::string model{};      // the model the request asked for
+    std::string url{};        // where the request went
+    int attempts = 1;         // attempts made, retries included
 };
 
 // Whether a 429 means the account has no quota left (not worth a retry).

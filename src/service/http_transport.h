@@ -26,7 +26,7 @@ struct transfer_limits {
     std::chrono::milliseconds slow_window{60000};
     std::size_t slow_window_bytes = 60;
     // One request, every attempt and every wait before a retry included
-    // (kept by the chat client).
+    // (kept by service_exchange).
     std::chrono::milliseconds request{900000};
     // Test seam: given the address libcurl connected to, returns the address
     // the loopback check of a plain http:// request is to see instead.

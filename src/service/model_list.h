@@ -1,7 +1,7 @@
 #pragma once
-// The service's list of models (GET {base_url}/models): asked for with the
-// credentials, limits and retries of a chat client, read, and narrowed to
-// what is worth offering in place of a model that does not exist.
+// The service's list of models (GET {base_url}/models): asked for through
+// the exchange of a chat client, read, and narrowed to what is worth
+// offering in place of a model that does not exist.
 
 #include <atomic>
 #include <cstddef>
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "service/chat_client.h"
 #include "service/chat_failure.h"
 #include "service/request_observer.h"
+#include "service/service_exchange.h"
 
 namespace velloquin {
 
@@ -22,11 +22,10 @@ std::string models_url(const std::string& base_url);
 // in the order given. Throws answer_error when the body is no such list.
 std::vector<std::string> parse_model_list(std::string_view body);
 
-// Asks for the list with `client`'s key, organization, limits and retries
-// (three attempts; observer.retrying before each wait). Throws run_error with
-// one line ("model list: HTTP 401: ..."), never the API key; run_cancelled
-// when `cancelled` turns true.
-std::vector<std::string> list_models(const chat_client& client, const request_observer& observer = {},
+// Asks for the list through `exchange`, as any request: the same retries,
+// waits, time bounds and errors (service_exchange::send), "model list" naming
+// it. A listing is no chat request: observer.sent does not hear of it.
+std::vector<std::string> list_models(const service_exchange& exchange, const request_observer& observer = {},
                                      const std::atomic<bool>* cancelled = nullptr);
 
 // At most `count` ids to offer in place of a missing model: chat models first
@@ -42,7 +41,7 @@ std::string describe_offer(const std::vector<std::string>& ids);
 // The error line of a chat request whose model does not exist, ending with
 // the models the service offers (offered_models_line); empty when the list
 // cannot be read or is empty, so that the caller's own line stands.
-std::string line_with_offered_models(const chat_client& client, const failure_context& context, long status,
+std::string line_with_offered_models(const service_exchange& exchange, const failure_context& context, long status,
                                      std::string_view body, const request_observer& observer,
                                      const std::atomic<bool>* cancelled);
 

@@ -1,5 +1,5 @@
 #pragma once
-// When a chat request is sent again, and how long the client waits first:
+// When a request to the service is sent again, and how long it waits first:
 // the rules of the service's official clients.
 
 #include <chrono>

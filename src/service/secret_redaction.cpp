@@ -23,6 +23,15 @@ std::string url_password(std::string_view url) {
     return colon == std::string_view::npos ? std::string() : std::string(user_info.substr(colon + 1));
 }
 
+std::string without_secret(std::string message, const std::string& secret) {
+    if (secret.size() < shortest_secret) return message;
+    for (auto at = message.find(secret); at != std::string::npos; at = message.find(secret, at)) {
+        message.replace(at, secret.size(), replacement);
+        at += replacement.size();
+    }
+    return message;
+}
+
 }  // namespace
 
 std::vector<std::string> secrets_of(const service_settings& settings) {
@@ -35,15 +44,6 @@ std::vector<std::string> secrets_of(const service_settings& settings) {
 
 std::string without_secrets(std::string message, const std::vector<std::string>& secrets) {
     for (const std::string& secret : secrets) message = without_secret(std::move(message), secret);
-    return message;
-}
-
-std::string without_secret(std::string message, const std::string& secret) {
-    if (secret.size() < shortest_secret) return message;
-    for (auto at = message.find(secret); at != std::string::npos; at = message.find(secret, at)) {
-        message.replace(at, secret.size(), replacement);
-        at += replacement.size();
-    }
     return message;
 }
 

@@ -16,7 +16,4 @@ std::vector<std::string> secrets_of(const service_settings& settings);
 // `message` with every occurrence of each of `secrets` replaced by "[redacted]".
 std::string without_secrets(std::string message, const std::vector<std::string>& secrets);
 
-// The same for one secret.
-std::string without_secret(std::string message, const std::string& secret);
-
 }  // namespace velloquin

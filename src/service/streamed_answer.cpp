@@ -5,14 +5,23 @@
 namespace velloquin {
 
 streamed_answer::streamed_answer(const answer_pieces* pieces, const std::vector<std::string>& secrets)
-    : pieces_(pieces),
-      secrets_(secrets),
-      stream_(
-          [this](const std::string& piece) {
-              gave_pieces_ = true;
-              if (pieces_ != nullptr) notify(pieces_->piece, piece);
-          },
-          secrets) {}
+    : pieces_(pieces), secrets_(secrets), stream_(new_stream()) {}
+
+chat_stream streamed_answer::new_stream() {
+    return chat_stream(
+        [this](const std::string& piece) {
+            gave_pieces_ = true;
+            if (pieces_ != nullptr) notify(pieces_->piece, piece);
+        },
+        secrets_);
+}
+
+void streamed_answer::begin() {
+    kind_ = kind::undecided;
+    status_ = 0;
+    gave_pieces_ = false;
+    stream_ = new_stream();
+}
 
 bool streamed_answer::take(const http_reply& so_far, std::string_view bytes) {
     if (so_far.status < 200 || so_far.status >= 300) return true;

@@ -1,5 +1,5 @@
 #pragma once
-// One attempt's answer to a request sent with "stream": true. Read as an
+// The answer to a request sent with "stream": true, one attempt at a time. Read as an
 // event stream while it arrives when the service streams; kept whole and read
 // at the end, as any answer, when the service ignores "stream" and sends one
 // JSON body. Error answers (not 2xx) are always read whole.
@@ -21,6 +21,9 @@ public:
     streamed_answer(const answer_pieces* pieces, const std::vector<std::string>& secrets);
     streamed_answer(const streamed_answer&) = delete;
     streamed_answer& operator=(const streamed_answer&) = delete;
+
+    // A new attempt: nothing of an earlier one counts.
+    void begin();
 
     // The transport's body tap; false once the stream is done ("[DONE]":
     // nothing after it matters) or failed.
@@ -46,6 +49,8 @@ public:
 
 private:
     enum class kind { undecided, stream, whole };
+
+    chat_stream new_stream();
 
     const answer_pieces* pieces_;
     kind kind_ = kind::undecided;

@@ -101,7 +101,7 @@ TEST(model_list, is_asked_with_the_credentials_and_retries_of_the_client) {
     fake_service service(answering(completion_reply("unused"), {overloaded, model_list_reply({"gpt-4o"})}));
     recorder record;
     chat_client client(settings_for(service.base_url(), "org-7"), record.hooks());
-    EXPECT_EQ(list_models(client, record.observer()), (std::vector<std::string>{"gpt-4o"}));
+    EXPECT_EQ(list_models(client.exchange(), record.observer()), (std::vector<std::string>{"gpt-4o"}));
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 2u);
     for (const recorded_request& request : requests) {
