@@ -108,6 +108,7 @@ TEST(model_list, is_asked_with_the_credentials_and_retries_of_the_client) {
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.path, "/v1/models");
         EXPECT_EQ(request.body, "");
+        EXPECT_EQ(request.headers.count("content-type"), 0u);
         EXPECT_EQ(request.headers.at("authorization"), std::string("Bearer ") + test_api_key);
         EXPECT_EQ(request.headers.at("openai-organization"), "org-7");
     }
