@@ -128,33 +128,48 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The pause a 429 asks for holds every request of the client, whichever
-// kind got it: a chat request waits out the pause of a model list.
-TEST(same_exchange, a_rate_limited_listing_pauses_the_chat_requests_of_the_client) {
-    fake_service service([](const recorded_request& request, std::size_t index) {
-        if (!asks_for_models(request)) return completion_reply("fine");
-        if (index > 0) return model_list_reply({"gpt-4o"});
-        fake_reply limited = error_reply(429, "Rate limit reached.", "requests", "rate_limit_exceeded");
-        limited.headers.emplace_back("retry-after-ms", "800");
-        return limited;
+// kind got it: while the rate-limited request waits, a request of the other
+// kind starts and must wait out the same pause before it is sent.
+class shared_pause : public ::testing::TestWithParam<request_kind> {};
+
+TEST_P(shared_pause, holds_the_requests_of_the_other_kind) {
+    const request_kind limited = GetParam();
+    const request_kind other = limited == request_kind::chat ? request_kind::listing : request_kind::chat;
+    fake_service service([limited](const recorded_request& request, std::size_t index) {
+        const request_kind kind = asks_for_models(request) ? request_kind::listing : request_kind::chat;
+        if (kind != limited || index > 0) return reply_to(kind, service_does::answer);
+        fake_reply reply = error_reply(429, "Rate limit reached.", "requests", "rate_limit_exceeded");
+        reply.headers.emplace_back("retry-after-ms", "800");
+        return reply;
     });
-    std::vector<long> waits;
     chat_client* shared = nullptr;
-    bool chat_sent = false;
+    const auto send = [&shared](request_kind kind) {
+        if (kind == request_kind::chat) {
+            EXPECT_EQ(shared->complete(small_request(), "chunk 1 of 1", {}), "the summary");
+        } else {
+            EXPECT_EQ(list_models(shared->exchange()), std::vector<std::string>{"gpt-4o"});
+        }
+    };
+    std::vector<long> waits;
     client_hooks hooks = recorder().hooks();
     hooks.sleep = [&](milliseconds wait) {
         waits.push_back(wait.count());
-        if (!std::exchange(chat_sent, true)) {
-            EXPECT_EQ(shared->complete(small_request(), "chunk 1 of 1", {}), "fine");
-        }
+        if (waits.size() == 1) send(other);
     };
     chat_client client(settings_for(service.base_url()), hooks);
     shared = &client;
-    EXPECT_EQ(list_models(client.exchange()), std::vector<std::string>{"gpt-4o"});
+    send(limited);
     ASSERT_EQ(waits.size(), 2u);
-    EXPECT_EQ(waits[0], 800);  // the listing's own wait
-    EXPECT_GT(waits[1], 700);  // the chat request waits for the same pause
+    EXPECT_EQ(waits[0], 800);  // the rate-limited request's own wait
+    EXPECT_GT(waits[1], 700);  // the other request waits for the same pause
     EXPECT_LE(waits[1], 800);
+    EXPECT_EQ(service.request_count(), 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(rate_limited, shared_pause, ::testing::Values(request_kind::chat, request_kind::listing),
+                         [](const auto& info) {
+                             return std::string(info.param == request_kind::chat ? "chat" : "listing");
+                         });
 
 }  // namespace
 }  // namespace velloquin::testing
