@@ -1,6 +1,7 @@
 #include "config/program_locations.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #if defined(__APPLE__)
@@ -24,6 +25,19 @@ std::string absolute_directory_of(const std::string& path, const std::string& wo
 }
 
 std::string join(const std::string& dir, const std::string& name) { return dir + "/" + name; }
+
+// `name` beside the executable, else in `installed_folder` (a path from the
+// executable's folder), whichever exists first; nothing when in neither.
+std::optional<std::string> first_existing(const location_facts& facts, const std::string& installed_folder,
+                                          const std::string& name) {
+    const std::string executable_dir = absolute_directory_of(facts.executable_path, facts.working_dir);
+    const std::string candidates[] = {join(executable_dir, name),
+                                      (fs::path(executable_dir) / installed_folder / name).lexically_normal().string()};
+    for (const std::string& candidate : candidates) {
+        if (facts.file_exists && facts.file_exists(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
 
 std::string executable_path_of_process() {
 #if defined(__APPLE__)
@@ -57,7 +71,12 @@ program_locations locate_program_files(const location_facts& facts) {
     const std::string& invoked =
         bare_name && !facts.executable_path.empty() ? facts.executable_path : facts.invoked_path;
     return {join(absolute_directory_of(invoked, facts.working_dir), "config.ini"),
-            join(absolute_directory_of(facts.executable_path, facts.working_dir), "logo.png")};
+            first_existing(facts, "../share/velloquin", "logo.png")
+                .value_or(join(absolute_directory_of(facts.executable_path, facts.working_dir), "logo.png"))};
+}
+
+std::string locate_helper_program(const location_facts& facts, const std::string& name) {
+    return first_existing(facts, "../libexec/velloquin", name).value_or("");
 }
 
 bool is_macos_bundle_executable(const std::string& executable_path, bool built_for_macos) {
@@ -81,6 +100,10 @@ location_facts current_location_facts(const char* argv0) {
 #else
     facts.macos_bundle = false;
 #endif
+    facts.file_exists = [](const std::string& path) {
+        std::error_code ignored;
+        return fs::is_regular_file(path, ignored);
+    };
     return facts;
 }
 

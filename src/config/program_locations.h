@@ -1,6 +1,7 @@
 #pragma once
-// Where the program looks for config.ini and logo.png.
+// Where the program looks for config.ini, logo.png and the programs it runs.
 
+#include <functional>
 #include <string>
 
 namespace velloquin {
@@ -12,22 +13,32 @@ struct location_facts {
     std::string working_dir;      // current working directory, absolute
     std::string executable_path;  // absolute path of the running executable
     bool macos_bundle = false;    // running from a packaged macOS application
+    // Whether a regular file lies at a path; unset: none does.
+    std::function<bool(const std::string& path)> file_exists = nullptr;
 };
 
 struct program_locations {
     std::string config_path;
-    std::string logo_path;
+    std::string logo_path;  // where logo.png lies; beside the executable when it lies nowhere
 };
 
-// Pure: computes both paths from the facts.
+// Pure: computes both paths from the facts. config.ini lies beside the
+// program as invoked. logo.png lies beside the executable (a build tree, a
+// plain folder), or else in an installed layout's share/velloquin/ beside its
+// bin/ (/usr/bin/../share/velloquin/logo.png).
 program_locations locate_program_files(const location_facts& facts);
+
+// Pure: where the program `name` that the front ends run lies: beside the
+// executable, or else in an installed layout's libexec/velloquin/ beside its
+// bin/; "" when in neither.
+std::string locate_helper_program(const location_facts& facts, const std::string& name);
 
 // True when `executable_path` lies in <bundle>.app/Contents/MacOS and the
 // program was built for macOS.
 bool is_macos_bundle_executable(const std::string& executable_path, bool built_for_macos);
 
 // Reads the facts of the running process (argv[0], cwd, /proc/self/exe or the
-// macOS equivalent).
+// macOS equivalent, and the file system).
 location_facts current_location_facts(const char* argv0);
 
 }  // namespace velloquin

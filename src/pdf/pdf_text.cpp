@@ -15,10 +15,11 @@ pdf_text_result read_pdf_text(const std::string& file_path, const pdf_reader_set
 pdf_text_result read_checked_pdf_text(const std::string& file_path, const pdf_reader_settings& settings) {
     std::vector<std::string> command = settings.helper_command;
     if (command.empty()) {
-        const std::string helper = pdf_text_helper_beside_program();
+        const std::string helper = locate_pdf_text_helper();
         if (helper.empty()) {
             throw run_error("cannot read " + in_quotes(file_path) + ": the PDF reader " +
-                            std::string(pdf_text_helper_name) + " is missing beside the program; reinstall it");
+                            std::string(pdf_text_helper_name) +
+                            " is missing beside the program and in ../libexec/velloquin/; reinstall it");
         }
         command.push_back(helper);
     }

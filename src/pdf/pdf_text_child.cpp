@@ -1,10 +1,8 @@
 #include "pdf/pdf_text_child.h"
 
 #include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
 #include <system_error>
 
 #include "base/run_error.h"
@@ -77,11 +75,8 @@ private:
 
 }  // namespace
 
-std::string pdf_text_helper_beside_program() {
-    const std::string executable = current_location_facts(nullptr).executable_path;
-    if (executable.empty()) return {};
-    const std::filesystem::path helper = std::filesystem::path(executable).parent_path() / pdf_text_helper_name;
-    return ::access(helper.c_str(), X_OK) == 0 ? helper.string() : std::string();
+std::string locate_pdf_text_helper() {
+    return locate_helper_program(current_location_facts(nullptr), std::string(pdf_text_helper_name));
 }
 
 std::string describe_reader_failure(const std::string& file_path, int status) {

@@ -12,9 +12,10 @@
 
 namespace velloquin {
 
-// The path of velloquin-pdf-text beside the running executable; "" when it
-// is not there (a program of a library user).
-std::string pdf_text_helper_beside_program();
+// The path of velloquin-pdf-text beside the running executable or in its
+// installed place (see locate_helper_program); "" when it is in neither (a
+// program of a library user).
+std::string locate_pdf_text_helper();
 
 // The arguments after the reader's command: "--ocr=LANGUAGES" when OCR is
 // on, then the PDF's path.

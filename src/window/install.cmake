@@ -1,8 +1,9 @@
 # Where `cmake --install` puts the window program and its two data files.
 # The program looks for config.ini beside itself as invoked and for logo.png
-# beside its own executable, so both go next to it; in a macOS application
-# bundle both go to Contents/Resources.
-include(GNUInstallDirs)
+# beside its own executable (then in ../share/velloquin/), so a plain install
+# puts both next to it, and the system's layout puts the logo in
+# share/velloquin/ and no config.ini at all (cmake/install_layout.cmake); in a
+# macOS application bundle both go to Contents/Resources.
 
 set(velloquin_resources ${PROJECT_SOURCE_DIR}/resources)
 
@@ -23,26 +24,33 @@ if(APPLE)
   install(TARGETS VelloQuin BUNDLE DESTINATION .)
 else()
   install(TARGETS VelloQuin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${velloquin_resources}/logo.png DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # config.ini holds the user's API key once filled in: a later install must
-  # not replace it.
-  install(CODE "
-    set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-    if(EXISTS \"\$ENV{DESTDIR}\${bindir}/config.ini\")
-      message(STATUS \"Keeping: \$ENV{DESTDIR}\${bindir}/config.ini\")
-    else()
-      file(INSTALL \"${velloquin_resources}/config.ini\" DESTINATION \"\${bindir}\")
-    endif()")
+  install(FILES ${velloquin_resources}/logo.png DESTINATION ${VELLOQUIN_DATA_INSTALL_DIR})
+  if(VELLOQUIN_SYSTEM_LAYOUT)
+    # The menu starts the program found through PATH, as a system's own.
+    set(VELLOQUIN_INSTALLED_PROGRAM VelloQuin)
+    configure_file(${velloquin_resources}/velloquin.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  else()
+    # config.ini holds the user's API key once filled in: a later install must
+    # not replace it.
+    install(CODE "
+      set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      if(EXISTS \"\$ENV{DESTDIR}\${bindir}/config.ini\")
+        message(STATUS \"Keeping: \$ENV{DESTDIR}\${bindir}/config.ini\")
+      else()
+        file(INSTALL \"${velloquin_resources}/config.ini\" DESTINATION \"\${bindir}\")
+      endif()")
 
-  # The desktop entry starts the installed program by its full path (the
-  # prefix as given at install time), so that config.ini is found beside it
-  # whatever the launcher's working directory.
-  install(CODE "
-    set(VELLOQUIN_INSTALLED_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/VelloQuin\")
-    configure_file(\"${velloquin_resources}/velloquin.desktop.in\"
-                   \"${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop\" @ONLY)
-    file(INSTALL \"${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop\"
-         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")")
+    # The desktop entry starts the installed program by its full path (the
+    # prefix as given at install time), so that config.ini is found beside it
+    # whatever the launcher's working directory.
+    install(CODE "
+      set(VELLOQUIN_INSTALLED_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/VelloQuin\")
+      configure_file(\"${velloquin_resources}/velloquin.desktop.in\"
+                     \"${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop\" @ONLY)
+      file(INSTALL \"${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop\"
+           DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")")
+  endif()
   foreach(size 48 128 256)
     install(FILES ${velloquin_resources}/icons/velloquin-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

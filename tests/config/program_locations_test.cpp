@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace velloquin {
 namespace {
 
@@ -42,6 +48,71 @@ TEST(ProgramLocations, FollowsTheInvokedPathAndTheExecutable) {
         EXPECT_EQ(locations.config_path, c.config_path);
         EXPECT_EQ(locations.logo_path, c.logo_path);
     }
+}
+
+// The files that exist, as a facts predicate.
+std::function<bool(const std::string&)> files(std::set<std::string> existing) {
+    return [existing = std::move(existing)](const std::string& path) { return existing.count(path) > 0; };
+}
+
+struct installed_case {
+    const char* name;
+    const char* executable_path;
+    std::set<std::string> existing;
+    const char* logo_path;
+    const char* reader_path;
+};
+
+TEST(ProgramLocations, FindsLogoAndReaderBesideTheExecutableThenInTheInstalledLayout) {
+    const std::vector<installed_case> cases = {
+        {"build tree: both beside",
+         "/src/build/bin/VelloQuin",
+         {"/src/build/bin/logo.png", "/src/build/bin/velloquin-pdf-text"},
+         "/src/build/bin/logo.png",
+         "/src/build/bin/velloquin-pdf-text"},
+        {"Debian package",
+         "/usr/bin/VelloQuin",
+         {"/usr/share/velloquin/logo.png", "/usr/libexec/velloquin/velloquin-pdf-text"},
+         "/usr/share/velloquin/logo.png",
+         "/usr/libexec/velloquin/velloquin-pdf-text"},
+        {"beside wins over the installed layout",
+         "/opt/vq/bin/VelloQuin",
+         {"/opt/vq/bin/logo.png", "/opt/vq/share/velloquin/logo.png", "/opt/vq/bin/velloquin-pdf-text",
+          "/opt/vq/libexec/velloquin/velloquin-pdf-text"},
+         "/opt/vq/bin/logo.png",
+         "/opt/vq/bin/velloquin-pdf-text"},
+        {"each file found on its own",
+         "/home/u/.local/bin/velloquin-cli",
+         {"/home/u/.local/bin/velloquin-pdf-text", "/home/u/.local/share/velloquin/logo.png"},
+         "/home/u/.local/share/velloquin/logo.png",
+         "/home/u/.local/bin/velloquin-pdf-text"},
+        {"a folder named like the other kind is not looked in",
+         "/usr/bin/VelloQuin",
+         {"/usr/libexec/velloquin/logo.png", "/usr/share/velloquin/velloquin-pdf-text", "/usr/logo.png"},
+         "/usr/bin/logo.png",
+         ""},
+        {"nowhere: the logo is named beside the executable, the reader not at all",
+         "/usr/bin/VelloQuin",
+         {},
+         "/usr/bin/logo.png",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        location_facts facts{"VelloQuin", "/tmp", c.executable_path, false, files(c.existing)};
+        EXPECT_EQ(locate_program_files(facts).logo_path, c.logo_path);
+        EXPECT_EQ(locate_program_files(facts).config_path,
+                  std::filesystem::path(c.executable_path).parent_path().string() + "/config.ini");
+        EXPECT_EQ(locate_helper_program(facts, "velloquin-pdf-text"), c.reader_path);
+    }
+}
+
+TEST(ProgramLocations, CurrentFactsSeeRegularFilesOnly) {
+    const location_facts facts = current_location_facts("prog");
+    ASSERT_TRUE(facts.file_exists);
+    EXPECT_TRUE(facts.file_exists(facts.executable_path));
+    EXPECT_FALSE(facts.file_exists("/"));
+    EXPECT_FALSE(facts.file_exists(facts.executable_path + ".absent"));
 }
 
 TEST(ProgramLocations, RecognisesABundleOnlyOnMacOS) {

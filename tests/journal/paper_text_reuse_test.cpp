@@ -41,7 +41,7 @@ public:
     // For pdf_reader_command: the reader's arguments reach the shell as "$@".
     std::vector<std::string> command() const {
         return {"/bin/sh", "-c",
-                "echo started >> '" + starts_file_ + "' && exec '" + pdf_text_helper_beside_program() + "' \"$@\"",
+                "echo started >> '" + starts_file_ + "' && exec '" + locate_pdf_text_helper() + "' \"$@\"",
                 std::string(pdf_text_helper_name)};
     }
 

@@ -77,7 +77,7 @@ double share_of_words_back(const std::string& expected, const std::string& got) 
 }
 
 pdf_reader_settings reader(bool ocr = true, std::chrono::milliseconds deadline = 120s) {
-    const std::string helper = pdf_text_helper_beside_program();
+    const std::string helper = locate_pdf_text_helper();
     if (helper.empty()) throw std::runtime_error("velloquin-pdf-text is not beside the test program");
     pdf_reader_settings settings{{helper}, deadline};
     settings.ocr.enabled = ocr;

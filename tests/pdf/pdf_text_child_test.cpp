@@ -64,7 +64,7 @@ std::string outcome_of(const std::function<pdf_text_result()>& read) {
 }
 
 pdf_reader_settings through_helper(std::chrono::milliseconds deadline = 120s) {
-    const std::string helper = pdf_text_helper_beside_program();
+    const std::string helper = locate_pdf_text_helper();
     if (helper.empty()) throw std::runtime_error("velloquin-pdf-text is not beside the test program");
     return {{helper}, deadline};
 }
@@ -132,7 +132,7 @@ std::string shared_inflation_bomb(int pages) {
 }
 
 TEST(PdfTextChild, ReaderIsBesideTheTestProgram) {
-    const std::string helper = pdf_text_helper_beside_program();
+    const std::string helper = locate_pdf_text_helper();
     ASSERT_FALSE(helper.empty());
     EXPECT_TRUE(std::filesystem::equivalent(helper, std::string(VELLOQUIN_BINARY_DIR) + "/bin/velloquin-pdf-text"));
 }
