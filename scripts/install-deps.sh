@@ -19,10 +19,17 @@ packages=(
   zlib1g-dev
   fonts-dejavu-core
 )
-# Extras for screenshots, fuzzing and benchmarks: pass --all to get them too.
+# What scripts/package.sh needs to build and check the Debian package: pass
+# --package (dpkg-shlibdeps and dpkg-buildflags are in dpkg-dev).
+packaging=(dpkg-dev lintian)
+# Extras for screenshots, fuzzing, benchmarks and trying the package in a
+# fresh root (scripts/package-test.sh): pass --all to get them too.
 extras=(xvfb xauth imagemagick clang clang-format libclang-rt-14-dev poppler-utils libbenchmark-dev qpdf
-  groff fonts-urw-base35 libgs10-common time libxcb-damage0-dev sqlite3 tesseract-ocr)
-if [[ "${1:-}" == "--all" ]]; then packages+=("${extras[@]}"); fi
+  groff fonts-urw-base35 libgs10-common time libxcb-damage0-dev sqlite3 tesseract-ocr debootstrap)
+case "${1:-}" in
+  --package) packages+=("${packaging[@]}") ;;
+  --all) packages+=("${packaging[@]}" "${extras[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
