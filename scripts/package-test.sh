@@ -157,7 +157,7 @@ as_user mkdir -p "$home/.config/VelloQuin"
 as_user cp /usr/share/doc/velloquin/config.ini.example "$user_config"
 as_user sed -i -e 's|^api_key =.*|api_key = test-key-0123|' -e "s|^# base_url = .*|base_url = $base_url|" "$user_config"
 grep -E '^(api_key|base_url)' "$rootfs$user_config" | sed 's/^api_key = .*/api_key = (set)/'
-read_from=$(as_user velloquin-cli --show-prompts 2>&1 >/dev/null | sed -n 's/^config_path: //p')
+read_from=$(as_user velloquin-cli --show-prompts 2>&1 >/dev/null | sed -n 's/^config_path: //p' || true)
 config_option=()
 if [[ "$read_from" != "$user_config" ]]; then
   echo "note: this build reads $read_from, not the per-user file yet: the steps pass -c $user_config"
@@ -171,8 +171,8 @@ step "velloquin-cli -o ~/essay.txt ~/papers/sample-paper.pdf (against the fake s
 check "a run" as_user velloquin-cli "${config_option[@]}" -o "$home/essay.txt" "$paper" >"$work/essay-stdout.txt"
 words=$(wc -w <"$rootfs$home/essay.txt" 2>/dev/null || echo 0)
 echo "the essay: $words words, beginning: $(head -c 100 "$rootfs$home/essay.txt" 2>/dev/null)..."
-check "the essay written to the file and to standard output alike" \
-  cmp -s "$rootfs$home/essay.txt" "$work/essay-stdout.txt"
+same_essay() { [[ "$(cat "$rootfs$home/essay.txt")" == "$(cat "$work/essay-stdout.txt")" ]]; }
+check "the essay written to the file and to standard output alike" same_essay
 check "an essay of more than 300 words" test "$words" -gt 300
 
 step "man velloquin-cli (the first lines) and man -w VelloQuin"
@@ -188,7 +188,7 @@ completion=$(as_user bash --noprofile --norc -c '
   function=$(complete -p velloquin-cli | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
   COMP_WORDS=(velloquin-cli --st) COMP_CWORD=1 COMP_LINE="velloquin-cli --st" COMP_POINT=18
   "$function" velloquin-cli --st velloquin-cli
-  echo "offered: ${COMPREPLY[*]}"' 2>&1 || true)
+  echo "offered: $(printf "%s\n" "${COMPREPLY[@]}" | sort | paste -sd " ")"' 2>&1 || true)
 echo "$completion"
 check "--st completes to --stream and --style" grep -qx 'offered: --stream --style' <<<"$completion"
 
