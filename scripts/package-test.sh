@@ -168,7 +168,8 @@ step "velloquin-cli --dry-run ~/papers/sample-paper.pdf"
 check "a dry run" as_user velloquin-cli "${config_option[@]}" --dry-run "$paper"
 
 step "velloquin-cli -o ~/essay.txt ~/papers/sample-paper.pdf (against the fake service at $base_url)"
-check "a run" as_user velloquin-cli "${config_option[@]}" -o "$home/essay.txt" "$paper" >"$work/essay-stdout.txt"
+run_paper() { as_user velloquin-cli "${config_option[@]}" -o "$home/essay.txt" "$paper" >"$work/essay-stdout.txt"; }
+check "a run" run_paper
 words=$(wc -w <"$rootfs$home/essay.txt" 2>/dev/null || echo 0)
 echo "the essay: $words words, beginning: $(head -c 100 "$rootfs$home/essay.txt" 2>/dev/null)..."
 same_essay() { [[ "$(cat "$rootfs$home/essay.txt")" == "$(cat "$work/essay-stdout.txt")" ]]; }
