@@ -28,16 +28,23 @@ const json* first_delta(const json& event, std::string& finish_reason) {
 }  // namespace
 
 std::optional<bool> is_event_stream(std::string_view content_type, std::string_view first_bytes) {
-    const std::string type = lower_case(content_type);
+    const std::string type = lower_case(trimmed(content_type));
     if (type.find("text/event-stream") != std::string::npos) return true;
     if (type.find("json") != std::string::npos) return false;
     std::size_t start = 0;
     // A byte order mark, then white space, may come first.
     if (first_bytes.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
     while (start < first_bytes.size() && is_space(first_bytes[start])) ++start;
-    if (start == first_bytes.size()) return std::nullopt;
-    const char first = first_bytes[start];
-    return first != '{' && first != '[';
+    const std::string_view rest = first_bytes.substr(start);
+    if (rest.empty()) return std::nullopt;
+    // Under any other type, or none, only what begins as an event stream is
+    // one: a field name ("data:", "event:", "id:", "retry:") or a comment. An
+    // HTML page or a gzip body is one whole answer, read and reported as such.
+    for (const std::string_view field : {"data:", "event:", "id:", "retry:", ":"}) {
+        if (rest.substr(0, field.size()) == field) return true;
+        if (rest.size() < field.size() && field.substr(0, rest.size()) == rest) return std::nullopt;
+    }
+    return false;
 }
 
 bool chat_stream::feed(std::string_view bytes) {
@@ -62,7 +69,12 @@ void chat_stream::take_event(const sse_event& event) {
         return;
     }
     if (event.type == "error") {
-        service_error_ = parsed.is_discarded() ? json({{"error", {{"message", event.data}}}}).dump() : event.data;
+        // Data that is not JSON becomes the message, its bytes that are not
+        // UTF-8 replaced, so that any error event can be told.
+        service_error_ =
+            parsed.is_discarded()
+                ? json({{"error", {{"message", event.data}}}}).dump(-1, ' ', false, json::error_handler_t::replace)
+                : event.data;
         return;
     }
     if (!parsed.is_object()) {
@@ -84,6 +96,8 @@ void chat_stream::take_event(const sse_event& event) {
     }
     if (const chat_usage usage = read_usage(parsed); usage.present) usage_ = usage;
 }
+
+bool chat_stream::complete() const { return done_ || (!finish_reason_.empty() && !failed()); }
 
 chat_answer chat_stream::answer() const {
     if (!content_seen_) throw answer_error(missing_content_reason(refusal_, finish_reason_, secrets_));

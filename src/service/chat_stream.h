@@ -25,9 +25,9 @@ struct answer_pieces {
     std::function<void()> restart;
 };
 
-// Whether a 2xx body is an event stream rather than one JSON answer: from
-// its Content-Type, else from its first bytes. Nothing while only white
-// space has arrived.
+// Whether a 2xx body is an event stream rather than one whole answer: from
+// its Content-Type (text/event-stream, or JSON), else from its first bytes
+// (an event field or a comment). Nothing while too little has arrived to tell.
 std::optional<bool> is_event_stream(std::string_view content_type, std::string_view first_bytes);
 
 class chat_stream {
@@ -43,6 +43,9 @@ public:
     void finish();
 
     bool done() const { return done_; }  // "data: [DONE]" arrived
+    // The answer is whole: "[DONE]" arrived, or the choice told its
+    // finish_reason (some servers close the stream there without "[DONE]").
+    bool complete() const;
     bool failed() const { return !service_error_.empty() || !problem_.empty(); }
     // The data of the event that carried the service's {"error": ...}, or empty.
     const std::string& service_error_event() const { return service_error_; }

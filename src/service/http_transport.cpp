@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <system_error>
 
@@ -61,6 +62,9 @@ struct transfer_state {
     // The caller's view of the body as it arrives (see body_tap).
     const body_tap* on_body_bytes = nullptr;
     bool tap_stopped = false;
+    // What the tap threw: kept here, never let through libcurl, and thrown
+    // again once the transfer is over.
+    std::exception_ptr tap_exception;
     CURL* handle = nullptr;
 };
 
@@ -136,7 +140,13 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
     note_received(state, bytes);
     if (state.on_body_bytes != nullptr && *state.on_body_bytes) {
         curl_easy_getinfo(state.handle, CURLINFO_RESPONSE_CODE, &state.reply.status);
-        if (!(*state.on_body_bytes)(state.reply, std::string_view(data, bytes))) {
+        bool go_on = false;
+        try {
+            go_on = (*state.on_body_bytes)(state.reply, std::string_view(data, bytes));
+        } catch (...) {
+            state.tap_exception = std::current_exception();
+        }
+        if (!go_on) {
             state.tap_stopped = true;
             return 0;
         }
@@ -289,6 +299,7 @@ http_reply exchange(const std::string& url, const std::vector<std::string>& head
     char error_buffer[CURL_ERROR_SIZE] = {};
     configure(curl.get(), url, headers.get(), body, limits, state, error_buffer);
     const CURLcode code = perform_until_cancelled(curl.get(), cancelled);
+    if (state.tap_exception) std::rethrow_exception(state.tap_exception);
     if (code != CURLE_OK) {
         transport_error error = failure(code, curl.get(), host, limits, state, error_buffer);
         error.sent = state.sent;

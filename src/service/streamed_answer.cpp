@@ -41,7 +41,7 @@ bool streamed_answer::take(const http_reply& so_far, std::string_view bytes) {
 void streamed_answer::finish(const std::string& host) {
     if (kind_ != kind::stream) return;
     stream_.finish();
-    if (!stream_.done() && !stream_.failed()) {
+    if (!stream_.complete() && !stream_.failed()) {
         throw transport_error(transport_failure::dropped, "the answer from " + host + " ended before it was complete",
                               /*sent=*/true);
     }

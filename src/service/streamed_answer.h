@@ -29,11 +29,14 @@ public:
     // nothing after it matters) or failed.
     bool take(const http_reply& so_far, std::string_view bytes);
 
-    // Throws transport_error (dropped) when a stream ended before "[DONE]".
+    // Throws transport_error (dropped) when a stream ended before it was
+    // complete: before "[DONE]" and before its choice's finish_reason.
     void finish(const std::string& host);
 
     bool is_stream() const { return kind_ == kind::stream; }
-    bool done() const { return is_stream() && stream_.done(); }
+    // The stream's answer is whole (see chat_stream::complete), even if the
+    // connection then dropped.
+    bool done() const { return is_stream() && stream_.complete(); }
     bool failed() const { return stream_.failed(); }
     long status() const { return status_; }  // of a stream
     // The one line for a stream that failed: the service's own error, or what

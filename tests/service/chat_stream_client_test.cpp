@@ -31,6 +31,8 @@ const std::string unfinished = content_event("The ") + content_event("paper ");
 // The first two words, then the third event cut inside its first two-byte character.
 const std::string third_event = content_event("na\xC3\xAFve ");
 const std::string cut_in_a_character = unfinished + third_event.substr(0, third_event.find('\xAF'));
+// The whole answer, its finish_reason and usage included, without "data: [DONE]".
+const std::string events_without_done = events.substr(0, events.size() - std::string("data: [DONE]\n\n").size());
 const std::string error_event =
     R"(data: {"error":{"message":"The server had an error while processing your request.","type":"server_error","param":null,"code":null}})"
     "\n\n";
@@ -40,6 +42,13 @@ chat_request streaming_request() {
     request.max_tokens = 1200;
     request.stream = true;
     return request;
+}
+
+fake_reply whole_reply(const std::string& content_type, const std::string& body) {
+    fake_reply reply;
+    reply.content_type = content_type;
+    reply.body = body;
+    return reply;
 }
 
 fake_reply cut_short(fake_reply reply) {
@@ -176,6 +185,39 @@ INSTANTIATE_TEST_SUITE_P(
                          "The ",
                          std::nullopt,
                          {"HTTP 200 but the answer stream holds an event", "<html>"}},
+        stream_behaviour{"finish_reason_then_closed_without_done_is_complete",
+                         {streamed_reply(events_without_done, {40})},
+                         1,
+                         {},
+                         essay,
+                         essay},
+        stream_behaviour{"finish_reason_then_connection_dropped_is_complete",
+                         {cut_short(streamed_reply(events_without_done, {40}))},
+                         1,
+                         {},
+                         essay,
+                         essay},
+        stream_behaviour{"login_page_with_status_200_is_told_not_retried",
+                         {whole_reply("text/html; charset=utf-8", "<html><head><title>Sign in</title></head></html>")},
+                         1,
+                         {},
+                         "",
+                         std::nullopt,
+                         {"HTTP 200 but the answer is not JSON (it begins \"<html><head><title>Sign in"}},
+        stream_behaviour{"gzip_body_nobody_asked_for_is_told_not_retried",
+                         {whole_reply("application/octet-stream", std::string("\x1f\x8b\x08\x00\x00\x00", 6))},
+                         1,
+                         {},
+                         "",
+                         std::nullopt,
+                         {"HTTP 200 but the answer is not JSON (it begins"}},
+        stream_behaviour{"error_event_with_bytes_that_are_not_utf8",
+                         {streamed_reply(content_event("The ") + "event: error\ndata: overloaded \xff\xfe now\n\n")},
+                         1,
+                         {},
+                         "The ",
+                         std::nullopt,
+                         {"the service ended its answer with an error", "overloaded", "now"}},
         stream_behaviour{"ended_before_done_then_whole",
                          {streamed_reply(unfinished, {30}), streamed_reply(events)},
                          2,
@@ -256,6 +298,18 @@ TEST(streamed_request, usage_of_the_stream_goes_into_the_totals) {
     EXPECT_TRUE(totals.usage_seen);
     EXPECT_EQ(totals.prompt_tokens, 812);
     EXPECT_EQ(totals.completion_tokens, 96);
+}
+
+TEST(streamed_request, every_request_that_left_is_counted_whatever_its_error_event_holds) {
+    fake_service service([](const recorded_request&, std::size_t index) {
+        return index == 0 ? streamed_reply(events) : streamed_reply("event: error\ndata: \xc3\x28 \xff\n\n");
+    });
+    recorder record;
+    chat_client client(settings_for(service.base_url()), record.hooks());
+    EXPECT_EQ(client.complete(streaming_request(), "final essay", record.observer()), essay);
+    EXPECT_THROW(client.complete(streaming_request(), "final essay", record.observer()), run_error);
+    EXPECT_EQ(service.request_count(), 2u);
+    EXPECT_EQ(client.totals().requests, 2);
 }
 
 TEST(streamed_request, cancel_ends_a_stream_that_is_still_arriving) {

@@ -158,6 +158,16 @@ TEST(event_stream_kind, comes_from_the_content_type_or_else_the_first_bytes) {
         {"", "\xEF\xBB\xBF[1]", false},
         {"text/plain", " \n\t", std::nullopt},
         {"", "", std::nullopt},
+        // A login portal's page, a gzip body nobody asked for: whole answers.
+        {"text/html; charset=utf-8", "<!DOCTYPE html><html>", false},
+        {"text/html", "\n<html>", false},
+        {"", "<html><body>Sign in</body></html>", false},
+        {"application/octet-stream", "\x1f\x8b\x08\x00", false},
+        {"", "\x1f\x8b\x08\x00", false},
+        {"", "event: error\ndata: x", true},
+        {"", "id: 1\n", true},
+        {"", "da", std::nullopt},
+        {"", "dx", false},
     };
     for (const kind_case& c : cases) {
         EXPECT_EQ(is_event_stream(c.content_type, c.first_bytes), c.stream) << c.content_type << " / " << c.first_bytes;
