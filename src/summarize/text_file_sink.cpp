@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/output_file.h"
 #include "base/run_error.h"
-#include "summarize/output_file.h"
 
 namespace velloquin {
 

@@ -1,9 +1,11 @@
 #pragma once
-// Replacing the output file without ever leaving a half-written one behind.
+// Replacing a file (the essay, config.ini) without ever leaving a
+// half-written one behind.
 
 #include <sys/types.h>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +29,11 @@ void write_file_atomically(const std::string& path, std::string_view content);
 // The same with the low-level write call replaced, so tests can make a write
 // fail part-way (a full disk). `write_some` behaves like ::write.
 void write_file_atomically(const std::string& path, std::string_view content, const write_call& write_some);
+
+// The same; when `mode` is given the file gets exactly that mode (0600 for a
+// file that holds a secret, from the moment it exists) instead of the earlier
+// file's permissions or the usual ones.
+void write_file_atomically(const std::string& path, std::string_view content, std::optional<mode_t> mode,
+                           const write_call& write_some);
 
 }  // namespace velloquin

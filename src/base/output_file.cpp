@@ -1,4 +1,4 @@
-#include "summarize/output_file.h"
+#include "base/output_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -66,9 +67,10 @@ std::string random_suffix() {
     return std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(generator() % 1000000);
 }
 
-// A new file beside `target`, created exclusively. An existing target's
-// permissions are kept; a new file gets the usual 0666 less the umask.
-temporary_file create_temporary_beside(const fs::path& target, const std::string& path) {
+// A new file beside `target`, created exclusively, with `mode` when given.
+// Otherwise an existing target's permissions are kept, and a new file gets
+// the usual 0666 less the umask.
+temporary_file create_temporary_beside(const fs::path& target, const std::string& path, std::optional<mode_t> mode) {
     struct stat existing {};
     const bool replaces = ::stat(target.c_str(), &existing) == 0;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -76,14 +78,15 @@ temporary_file create_temporary_beside(const fs::path& target, const std::string
     for (int attempt = 0; attempt < 16 && temp.fd < 0; ++attempt) {
         const std::string candidate =
             (folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp")).string();
-        temp.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
         if (temp.fd >= 0)
             temp.path = candidate;
         else if (errno != EEXIST)
             fail(path, std::strerror(errno));
     }
     if (temp.fd < 0) fail(path, "could not create a temporary file beside it");
-    if (replaces && ::fchmod(temp.fd, existing.st_mode & 07777) != 0) fail(path, std::strerror(errno));
+    if (mode && ::fchmod(temp.fd, *mode) != 0) fail(path, std::strerror(errno));
+    if (!mode && replaces && ::fchmod(temp.fd, existing.st_mode & 07777) != 0) fail(path, std::strerror(errno));
     return temp;
 }
 
@@ -106,6 +109,31 @@ std::string output_path_problem(const std::string& path) {
     return {};
 }
 
+void replace_file(const std::string& path, std::string_view content, std::optional<mode_t> mode,
+                  const write_call& write_some) {
+    std::error_code error;
+    if (path.empty()) fail(path, "no file name");
+    fs::path target(path);
+    if (fs::is_symlink(target, error)) {
+        fs::path resolved = fs::weakly_canonical(target, error);
+        if (!error) target = std::move(resolved);
+    }
+    if (const std::string problem = output_path_problem(target.string()); !problem.empty()) fail(path, problem);
+
+    const termination_signals_held held;  // outlives `temp`
+    temporary_file temp = create_temporary_beside(target, path, mode);
+    if (const int error_number = write_all(temp.fd, content, write_some); error_number != 0) {
+        fail(path, std::strerror(error_number));
+    }
+    if (::fsync(temp.fd) != 0) fail(path, std::strerror(errno));
+    const int closed = ::close(temp.fd);
+    temp.fd = -1;
+    if (closed != 0) fail(path, std::strerror(errno));
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) fail(path, std::strerror(errno));
+    temp.path.clear();
+    sync_folder(target);
+}
+
 }  // namespace
 
 void check_output_path(const std::string& path) {
@@ -118,27 +146,12 @@ void write_file_atomically(const std::string& path, std::string_view content) {
 }
 
 void write_file_atomically(const std::string& path, std::string_view content, const write_call& write_some) {
-    std::error_code error;
-    if (path.empty()) fail(path, "no file name");
-    fs::path target(path);
-    if (fs::is_symlink(target, error)) {
-        fs::path resolved = fs::weakly_canonical(target, error);
-        if (!error) target = std::move(resolved);
-    }
-    if (const std::string problem = output_path_problem(target.string()); !problem.empty()) fail(path, problem);
+    replace_file(path, content, std::nullopt, write_some);
+}
 
-    const termination_signals_held held;  // outlives `temp`
-    temporary_file temp = create_temporary_beside(target, path);
-    if (const int error_number = write_all(temp.fd, content, write_some); error_number != 0) {
-        fail(path, std::strerror(error_number));
-    }
-    if (::fsync(temp.fd) != 0) fail(path, std::strerror(errno));
-    const int closed = ::close(temp.fd);
-    temp.fd = -1;
-    if (closed != 0) fail(path, std::strerror(errno));
-    if (::rename(temp.path.c_str(), target.c_str()) != 0) fail(path, std::strerror(errno));
-    temp.path.clear();
-    sync_folder(target);
+void write_file_atomically(const std::string& path, std::string_view content, std::optional<mode_t> mode,
+                           const write_call& write_some) {
+    replace_file(path, content, mode, write_some);
 }
 
 }  // namespace velloquin

@@ -1,4 +1,4 @@
-#include "summarize/output_file.h"
+#include "base/output_file.h"
 
 #include <gtest/gtest.h>
 
