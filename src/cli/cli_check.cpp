@@ -7,8 +7,7 @@
 #include "base/run_error.h"
 #include "base/text_helpers.h"
 #include "config/api_key_check.h"
-#include "config/ini_reader.h"
-#include "config/service_settings.h"
+#include "config/settings.h"
 #include "service/chat_answer.h"
 #include "service/model_list.h"
 
@@ -45,9 +44,9 @@ bool check_model(std::ostream& out, const char* item, const std::string& model, 
 
 int check_setup(const std::string& config_path, const client_hooks& hooks, std::ostream& out,
                 const request_observer& observer) {
-    service_settings settings;
+    service_settings service;
     try {
-        settings = read_service_settings(read_ini_file(config_path), config_path);
+        service = read_settings(config_path, settings_part::service).service;
     } catch (const std::exception& e) {  // ini_error, config_error
         print_item(out, "config", e.what());
         print_item(out, "key", not_checked);
@@ -55,13 +54,13 @@ int check_setup(const std::string& config_path, const client_hooks& hooks, std::
         return 2;
     }
     print_item(out, "config", "ok");
-    if (const auto missing = missing_api_key(settings)) {
+    if (const auto missing = missing_api_key(service)) {
         print_item(out, "key", *missing + api_key_advice);
         models_not_checked(out);
         return 2;
     }
 
-    const chat_client client(settings, hooks);
+    const chat_client client(service, hooks);
     std::vector<std::string> ids;
     try {
         ids = list_models(client.exchange(), observer);
@@ -71,8 +70,8 @@ int check_setup(const std::string& config_path, const client_hooks& hooks, std::
         return 1;
     }
     print_item(out, "key", "ok");
-    const bool chunk_ok = check_model(out, "chunk_model", settings.chunk_model, ids);
-    const bool final_ok = check_model(out, "final_model", settings.final_model, ids);
+    const bool chunk_ok = check_model(out, "chunk_model", service.chunk_model, ids);
+    const bool final_ok = check_model(out, "final_model", service.final_model, ids);
     return chunk_ok && final_ok ? 0 : 1;
 }
 

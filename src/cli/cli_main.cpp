@@ -16,15 +16,12 @@
 #include "cli/paper_list.h"
 #include "cli/progress_display.h"
 #include "cli/prompt_options.h"
+#include "cli/settings_overrides.h"
 #include "config/api_key_check.h"
-#include "config/ini_reader.h"
-#include "config/journal_settings.h"
-#include "config/ocr_settings.h"
 #include "config/program_locations.h"
-#include "config/request_ceiling_settings.h"
-#include "config/service_settings.h"
-#include "config/stream_settings.h"
+#include "config/settings.h"
 #include "journal/journal.h"
+#include "summarize/run_settings.h"
 #include "summarize/summarization_run.h"
 #include "summarize/text_file_sink.h"
 
@@ -36,15 +33,6 @@ constexpr const char* program_name = cli_program_name;
 
 std::string error_line(const std::string& what) { return std::string(program_name) + ": error: " + what; }
 
-struct cli_settings {
-    service_settings service;
-    request_ceiling_settings ceiling;
-    prompt_set prompts;
-    journal_settings journaling;
-    ocr_settings ocr;
-    bool stream = false;
-};
-
 // Where the configuration is read from, announced on standard error.
 std::string announce_config_path(const cli_options& options, const std::string& invoked_path,
                                  progress_display& display) {
@@ -55,15 +43,18 @@ std::string announce_config_path(const cli_options& options, const std::string& 
     return config_path;
 }
 
+// What a run takes from config.ini and the command line: the settings and
+// the prompt texts they ask for.
+struct loaded_settings {
+    settings configured;
+    prompt_set prompts;
+};
+
 // Reads the configuration; config_error and ini_error pass to the caller.
-cli_settings load_settings(const cli_options& options, const std::string& config_path) {
-    const ini_document ini = read_ini_file(config_path);
-    cli_settings settings{read_service_settings(ini, config_path), read_request_ceiling_settings(ini, config_path),
-                          load_prompt_set(essay_settings_for(ini, config_path, options)),
-                          read_journal_settings(ini, config_path), read_ocr_settings(ini, config_path)};
-    if (options.max_requests != 0) settings.ceiling.max_requests = options.max_requests;
-    settings.stream = options.stream.value_or(read_stream_setting(ini, config_path));
-    return settings;
+loaded_settings load_settings(const cli_options& options, const std::string& config_path) {
+    settings configured = with_command_line(read_settings(config_path), options);
+    prompt_set prompts = load_prompt_set(configured.essay);
+    return {std::move(configured), std::move(prompts)};
 }
 
 // --show-prompts: the three texts in force on standard output, without the
@@ -71,7 +62,8 @@ cli_settings load_settings(const cli_options& options, const std::string& config
 int show_prompts(const cli_options& options, const std::string& config_path, progress_display& display,
                  std::ostream& out) {
     try {
-        const prompt_set shown = load_prompt_set(essay_settings_for(read_ini_file(config_path), config_path, options));
+        const settings configured = with_command_line(read_settings(config_path, settings_part::essay), options);
+        const prompt_set shown = load_prompt_set(configured.essay);
         if (!shown.notice.empty()) display.line(std::string(program_name) + ": warning: " + shown.notice);
         out << prompt_listing(shown) << std::flush;
         return 0;
@@ -91,7 +83,7 @@ int print_history(const cli_options& options, const std::string& config_path, co
                   progress_display& display) {
     journal_settings journaling;
     try {
-        journaling = read_journal_settings(read_ini_file(config_path), config_path);
+        journaling = read_settings(config_path, settings_part::journal).journaling;
     } catch (const std::exception& e) {  // config_error, ini_error
         display.line(error_line(e.what()));
         return 2;
@@ -176,45 +168,41 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     if (options.history) return print_history(options, config_path, environment, display);
     if (options.check) return check_setup(config_path, environment.hooks, environment.out, observer);
     if (options.show_prompts) return show_prompts(options, config_path, display, environment.out);
-    cli_settings settings;
+    loaded_settings loaded;
     try {
-        settings = load_settings(options, config_path);
+        loaded = load_settings(options, config_path);
     } catch (const std::exception& e) {  // config_error, ini_error
         display.line(error_line(e.what()));
         return 2;
     }
     if (options.dry_run) {
         return guarded(display, [&] {
-            print_dry_run(options.paper_path, settings.service, environment.out, settings.prompts,
-                          settings.ceiling.max_requests);
+            print_dry_run(options.paper_path, loaded.configured.service, environment.out, loaded.prompts,
+                          loaded.configured.ceiling.max_requests);
         });
     }
-    if (const auto missing = missing_api_key(settings.service)) {
+    const settings& configured = loaded.configured;
+    if (const auto missing = missing_api_key(configured.service)) {
         display.line(error_line(*missing + api_key_advice));
         return 2;
     }
 
-    chat_client client(settings.service, environment.hooks);
+    chat_client client(configured.service, environment.hooks);
     if (options.list_models) return guarded(display, [&] { print_model_ids(client, environment.out, observer); });
-    const std::string journal_path = chosen_journal_path(settings.journaling, environment.journal_default);
+    const std::string journal_path = chosen_journal_path(configured.journaling, environment.journal_default);
     std::unique_ptr<journal> run_journal;
     if (!journal_path.empty()) run_journal = std::make_unique<journal>(journal_path);
-    run_options run;
+    run_options run = run_options_for(configured, std::move(loaded.prompts));
     run.final_pause = environment.final_pause;
     run.cancelled = environment.cancel != nullptr ? &environment.cancel->requested : nullptr;
     run.pdf_reader_command = environment.pdf_reader_command;
-    run.max_requests = settings.ceiling.max_requests;
     run.max_requests_option = "--max-requests";
-    run.prompts = std::move(settings.prompts);
     run.store = run_journal.get();
-    run.reuse_summaries = settings.journaling.reuse_summaries && !options.no_reuse;
-    run.ocr = settings.ocr;
-    run.stream = settings.stream;
     if (!options.output_dir.empty()) return run_batch_cli(options, run, client, environment, display);
     // Only a person watching a terminal sees the essay while it is written; a
     // script reading standard output gets it whole at the end.
     std::optional<live_essay> essay;
-    if (settings.stream && environment.out_is_terminal) {
+    if (configured.stream && environment.out_is_terminal) {
         essay.emplace(environment.out, display, environment.err_is_terminal);
     }
     std::optional<std::string> failure;

@@ -10,13 +10,6 @@ std::string listed(const std::string& name, const std::string& file, const std::
 
 }  // namespace
 
-essay_settings essay_settings_for(const ini_document& ini, const std::string& config_path, const cli_options& options) {
-    essay_settings settings = read_essay_settings(ini, config_path);
-    if (!options.language.empty()) settings.language = options.language;
-    if (options.style) settings.style = *options.style;
-    return settings;
-}
-
 std::string prompt_listing(const prompt_set& prompts) {
     return listed("system.txt", prompts.system_file, prompts.system) + "\n" +
            listed("chunk.txt", prompts.chunk_file, prompts.chunk.written()) + "\n" +

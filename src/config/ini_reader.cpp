@@ -19,8 +19,6 @@ namespace velloquin {
 
 namespace {
 
-constexpr std::string_view blanks = " \t\r\f\v";
-
 [[noreturn]] void throw_unreadable(const std::string& path, int error) {
     throw ini_error("cannot read the config file " + in_quotes(path) + ": " +
                     std::generic_category().message(error != 0 ? error : EIO));
@@ -42,12 +40,12 @@ struct ini_builder {
         throw ini_error(source + ", line " + std::to_string(line_number) + ": " + what);
     }
 
-    void section_line(std::string_view line, std::size_t number) {
+    void section_line(std::string_view line, const ini_line& parts, std::size_t number) {
         const auto close = line.rfind(']');
         if (close == std::string_view::npos) fail(number, "section header has no closing ']'");
         const auto rest = trimmed(line.substr(close + 1));
         if (!rest.empty() && !is_comment(rest)) fail(number, "unexpected text after the section header");
-        const std::string name(trimmed(line.substr(1, close - 1)));
+        const std::string name(parts.name);
         if (name.empty()) fail(number, "section header has no name");
         if (const auto seen = section_lines.find(name); seen != section_lines.end()) {
             fail(number, "section [" + name + "] appears twice (first on line " + std::to_string(seen->second) + ")");
@@ -58,13 +56,8 @@ struct ini_builder {
         current_name = name;
     }
 
-    void key_line(std::string_view line, std::size_t number) {
-        const auto delimiter = line.find_first_of("=:");
-        // The line's text is not quoted: it may be a secret written without its key.
-        if (delimiter == std::string_view::npos) {
-            fail(number, "expected a [section] header, a 'key = value' line or a comment");
-        }
-        const std::string key = lower_case(trimmed(line.substr(0, delimiter)));
+    void key_line(std::string_view raw, const ini_line& parts, std::size_t number) {
+        const std::string key = lower_case(parts.name);
         if (key.empty()) fail(number, "a value without a key name");
         if (current == nullptr) fail(number, "key '" + key + "' comes before any [section] header");
         if (const auto seen = key_lines.find(key); seen != key_lines.end()) {
@@ -72,7 +65,7 @@ struct ini_builder {
                              std::to_string(seen->second) + ")");
         }
         key_lines.emplace(key, number);
-        (*current)[key] = std::string(trimmed(line.substr(delimiter + 1)));
+        (*current)[key] = std::string(raw.substr(parts.value_begin, parts.value_end - parts.value_begin));
         current->lines[key] = number;
     }
 };
@@ -110,6 +103,32 @@ struct file_descriptor {
 
 }  // namespace
 
+ini_line split_ini_line(std::string_view line) {
+    ini_line parts;
+    const std::string_view content = trimmed(line);
+    if (content.empty() || is_comment(content)) return parts;
+    const std::size_t offset = static_cast<std::size_t>(content.data() - line.data());
+    if (content.front() == '[') {
+        const auto close = content.rfind(']');
+        parts.kind = ini_line::line_kind::section;
+        parts.name = trimmed(content.substr(1, close == std::string_view::npos ? close : close - 1));
+        return parts;
+    }
+    const auto delimiter = content.find_first_of("=:");
+    if (delimiter == std::string_view::npos) {
+        parts.kind = ini_line::line_kind::other;
+        return parts;
+    }
+    parts.kind = ini_line::line_kind::key;
+    parts.name = trimmed(content.substr(0, delimiter));
+    const std::string_view after = content.substr(delimiter + 1);
+    const std::string_view value = trimmed(after);
+    parts.value_begin =
+        offset + delimiter + 1 + (value.empty() ? 0 : static_cast<std::size_t>(value.data() - after.data()));
+    parts.value_end = parts.value_begin + value.size();
+    return parts;
+}
+
 std::size_t ini_section::line_of(const std::string& key) const {
     const auto found = lines.find(key);
     return found == lines.end() ? 0 : found->second;
@@ -127,22 +146,26 @@ ini_document parse_ini_text(std::string_view text, const std::string& source) {
         const std::string_view raw = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
 
-        const std::string_view line = trimmed(raw);
-        if (line.empty() || is_comment(line)) continue;
-        if (line.front() == '[') {
-            builder.section_line(line, number);
-        } else {
-            builder.key_line(line, number);
+        const ini_line parts = split_ini_line(raw);
+        switch (parts.kind) {
+            case ini_line::line_kind::nothing: break;
+            case ini_line::line_kind::section: builder.section_line(trimmed(raw), parts, number); break;
+            case ini_line::line_kind::key: builder.key_line(raw, parts, number); break;
+            // The line's text is not quoted: it may be a secret written without its key.
+            case ini_line::line_kind::other:
+                builder.fail(number, "expected a [section] header, a 'key = value' line or a comment");
         }
     }
     return std::move(builder.document);
 }
 
-ini_document read_ini_file(const std::string& path) {
+std::string read_ini_file_text(const std::string& path) {
     // Without blocking: a FIFO with no writer must not hold the program.
     const file_descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0) throw_unreadable(path, errno);
-    return parse_ini_text(read_config_text(file.fd, path), path);
+    return read_config_text(file.fd, path);
 }
+
+ini_document read_ini_file(const std::string& path) { return parse_ini_text(read_ini_file_text(path), path); }
 
 }  // namespace velloquin

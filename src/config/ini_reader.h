@@ -41,4 +41,26 @@ ini_document read_ini_file(const std::string& path);
 
 inline constexpr std::size_t max_ini_file_bytes = 1024 * 1024;
 
+// The whole text of the config file at `path`, read under the same rules as
+// read_ini_file (which parses this text); throws the same ini_errors.
+std::string read_ini_file_text(const std::string& path);
+
+// One line of INI text as the reader takes it apart, without checking it.
+struct ini_line {
+    // nothing: a blank or comment line; other: none of the kinds (a fault)
+    enum class line_kind { nothing, section, key, other };
+    line_kind kind = line_kind::nothing;
+    // A section's name, or a key as written (any case); blanks at either end
+    // are not part of it.
+    std::string_view name;
+    // A key line's value: where it starts in the line and where it ends,
+    // blanks at either end left out; both are just past the '=' or ':' when
+    // the value is empty.
+    std::size_t value_begin = 0;
+    std::size_t value_end = 0;
+};
+
+// `line` is one line of the text without its '\n'.
+ini_line split_ini_line(std::string_view line);
+
 }  // namespace velloquin

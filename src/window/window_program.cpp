@@ -7,11 +7,9 @@
 #include <iostream>
 
 #include "base/version.h"
-#include "config/essay_settings.h"
-#include "config/ini_reader.h"
 #include "config/journal_settings.h"
-#include "config/service_settings.h"
-#include "config/stream_settings.h"
+#include "config/settings.h"
+#include "summarize/run_settings.h"
 #include "window/black_theme.h"
 #include "window/file_selection.h"
 #include "window/graphical_session.h"
@@ -28,16 +26,14 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
     console.out_line("config_path: " + locations.config_path);
     try {
         window_program_inputs inputs;
-        const ini_document ini = read_ini_file(locations.config_path);
-        inputs.client = std::make_unique<chat_client>(read_service_settings(ini, locations.config_path));
-        inputs.max_requests = read_request_ceiling_settings(ini, locations.config_path).max_requests;
-        inputs.essay = read_essay_settings(ini, locations.config_path);
-        const journal_settings journaling = read_journal_settings(ini, locations.config_path);
-        const std::string journal_path = chosen_journal_path(journaling, default_journal_path(current_journal_facts()));
+        const settings configured = read_settings(locations.config_path);
+        inputs.client = std::make_unique<chat_client>(configured.service);
+        // Each run reads its own prompt files (run_context::essay).
+        inputs.options = run_options_for(configured, built_in_prompts());
+        inputs.essay = configured.essay;
+        const std::string journal_path =
+            chosen_journal_path(configured.journaling, default_journal_path(current_journal_facts()));
         if (!journal_path.empty()) inputs.run_journal = std::make_unique<journal>(journal_path);
-        inputs.reuse_summaries = journaling.reuse_summaries;
-        inputs.ocr = read_ocr_settings(ini, locations.config_path);
-        inputs.stream = read_stream_setting(ini, locations.config_path);
         inputs.logo = load_logo_image(locations.logo_path);
         return inputs;
     } catch (const std::exception& e) {  // ini_error, config_error, logo_error, run_error
@@ -63,13 +59,9 @@ int run_window_program(int& argc, char** argv) {
     apply_black_theme(application);
 
     const auto window = std::make_unique<main_window>(QPixmap::fromImage(inputs->logo));
-    run_options options;
-    options.max_requests = inputs->max_requests;
+    run_options options = inputs->options;
     // The journal: the runs' store, and Ctrl+H for the essays it keeps.
     options.store = inputs->run_journal.get();
-    options.reuse_summaries = inputs->reuse_summaries;
-    options.ocr = inputs->ocr;
-    options.stream = inputs->stream;
     run_context context{*inputs->client, console, options, inputs->essay};
     connect_window_commands(*window, platform_file_dialog(), context);
     if (inputs->run_journal) connect_history(*window, *inputs->run_journal, console);

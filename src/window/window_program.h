@@ -6,11 +6,10 @@
 #include <optional>
 
 #include "config/essay_settings.h"
-#include "config/ocr_settings.h"
 #include "config/program_locations.h"
-#include "config/request_ceiling_settings.h"
 #include "journal/journal.h"
 #include "service/chat_client.h"
+#include "summarize/summarization_run.h"
 #include "window/window_console.h"
 
 namespace velloquin {
@@ -18,20 +17,19 @@ namespace velloquin {
 // What start-up hands to the window.
 struct window_program_inputs {
     std::unique_ptr<chat_client> client;
-    std::size_t max_requests = default_max_requests;  // the ceiling of one run
-    ocr_settings ocr;
+    // The runs' options as config.ini asks (the ceiling, reuse, OCR, the
+    // stream); the store is the journal once the window opens.
+    run_options options;
     QImage logo;                           // already 200x100
     essay_settings essay;                  // its prompt files are read at each run
     std::unique_ptr<journal> run_journal;  // null when the journal is off
-    bool reuse_summaries = true;
-    bool stream = false;  // the final essay shown while it is written
 };
 
 // The start-up steps before any window exists, in order: the
-// "config_path: <path>" line on standard output, config.ini, the service
-// settings and the client, the OCR settings, the essay settings, the journal
-// (opened at the first run), then the logo. A failure is reported as one line
-// "VelloQuin: error: <cause>" on standard error and yields nothing.
+// "config_path: <path>" line on standard output, the settings of config.ini,
+// the client, the journal (opened at the first run), then the logo. A failure
+// is reported as one line "VelloQuin: error: <cause>" on standard error and
+// yields nothing.
 std::optional<window_program_inputs> prepare_window_program(const program_locations& locations,
                                                             window_console& console);
 

@@ -50,7 +50,7 @@ TEST_P(WindowStartup, PrintsWhereItLooksThenReadsSettingsAndLogoOrStops) {
         EXPECT_EQ(err.str(), "");
         EXPECT_EQ(inputs->logo.size(), QSize(200, 100));  // squeezed, not cropped or padded
         EXPECT_EQ(inputs->client->settings().api_key, "sk-start");
-        EXPECT_EQ(inputs->stream, c.streams);
+        EXPECT_EQ(inputs->options.stream, c.streams);
         return;
     }
     EXPECT_FALSE(inputs.has_value());

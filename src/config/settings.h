@@ -1,0 +1,42 @@
+#pragma once
+// Everything config.ini says, read once: the service and its models, the
+// request ceiling, the essay, the journal, OCR and streaming.
+
+#include <string>
+
+#include "config/essay_settings.h"
+#include "config/journal_settings.h"
+#include "config/ocr_settings.h"
+#include "config/request_ceiling_settings.h"
+#include "config/service_settings.h"
+
+namespace velloquin {
+
+struct settings {
+    std::string config_path;  // the file they were read from (also in service.config_path)
+    service_settings service;
+    request_ceiling_settings ceiling;
+    essay_settings essay;  // its prompts folder already taken from beside config.ini
+    journal_settings journaling;
+    ocr_settings ocr;
+    bool stream = false;  // the final essay asked for as a stream
+};
+
+// The parts of the value, in the order the reader checks them.
+enum class settings_part { service, ceiling, essay, journal, ocr, stream };
+
+// Reads config.ini at `config_path`. Throws ini_error when the file cannot be
+// read or is not INI, and config_error for the first value at fault, parts
+// checked in the order of settings_part: section [openai] and its api_key
+// must be there; every other key may be absent or empty (its default).
+settings read_settings(const std::string& config_path);
+
+// The same, but only the faults of `checked` are thrown (a mode that needs
+// nothing else, such as the history, works beside a faulty key of another
+// part). A key at fault in another part keeps its default; the rest is read.
+settings read_settings(const std::string& config_path, settings_part checked);
+
+// The value with nothing set: every default, and no api_key.
+settings default_settings(const std::string& config_path);
+
+}  // namespace velloquin
