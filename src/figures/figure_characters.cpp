@@ -1,6 +1,6 @@
 #include "figures/figure_characters.h"
 
-#include "base/text_helpers.h"
+#include "base/text_helpers.h"  // first_utf8_character
 
 namespace velloquin {
 
@@ -22,8 +22,6 @@ text_character character_before(std::string_view text, std::size_t pos) {
     if (start + c.length == pos) return c;
     return {0xFFFD, 1};
 }
-
-bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 bool is_letter(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -75,7 +73,10 @@ std::size_t digit_run(std::string_view text, std::size_t pos) {
 
 bool word_at(std::string_view text, std::size_t pos, std::string_view word) {
     if (pos + word.size() > text.size()) return false;
-    if (lower_case(text.substr(pos, word.size())) != word) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = text[pos + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i]) return false;
+    }
     return !is_letter(character_at(text, pos + word.size()).code_point);
 }
 

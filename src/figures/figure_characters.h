@@ -22,7 +22,7 @@ text_character character_before(std::string_view text, std::size_t pos);
 // Letters of any script (a word goes on through them); ASCII digits are not letters.
 bool is_letter(char32_t c);
 bool is_word_character(char32_t c);  // a letter, an ASCII digit or '_'
-bool is_digit(char32_t c);           // ASCII 0-9
+constexpr bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 // Spaces of any width, tabs and line ends.
 bool is_blank(char32_t c);
 // Spaces that group the digits of a number: thin, narrow no-break, no-break, figure space.

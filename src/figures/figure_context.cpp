@@ -1,30 +1,31 @@
 #include "figures/figure_context.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
-#include <string>
 
-#include "base/text_helpers.h"
 #include "figures/figure_characters.h"
 
 namespace velloquin {
 namespace {
 
-// Words that number what follows them rather than count it.
+// Words that number what follows them rather than count it, in byte order.
 constexpr std::string_view label_words[] = {
-    "table",      "tables",     "tab",        "tabs",      "figure",     "figures",     "fig",       "figs",
-    "section",    "sections",   "sec",        "secs",      "sect",       "chapter",     "chapters",  "chap",
-    "ch",         "equation",   "equations",  "eq",        "eqs",        "eqn",         "eqns",      "appendix",
-    "appendices", "page",       "pages",      "reference", "references", "ref",         "refs",      "footnote",
-    "footnotes",  "note",       "notes",      "line",      "lines",      "step",        "steps",     "algorithm",
-    "algorithms", "alg",        "theorem",    "theorems",  "thm",        "lemma",       "lemmas",    "proposition",
-    "corollary",  "definition", "example",    "examples",  "experiment", "experiments", "exp",       "study",
-    "studies",    "panel",      "panels",     "row",       "rows",       "column",      "columns",   "col",
-    "cols",       "item",       "items",      "part",      "parts",      "volume",      "vol",       "issue",
-    "version",    "hypothesis", "supplement", "box",       "question",   "questions",   "criterion", "criteria",
+    "alg",        "algorithm",  "algorithms", "appendices",  "appendix",    "box",        "ch",        "chap",
+    "chapter",    "chapters",   "col",        "cols",        "column",      "columns",    "corollary", "criteria",
+    "criterion",  "definition", "eq",         "eqn",         "eqns",        "eqs",        "equation",  "equations",
+    "example",    "examples",   "exp",        "experiment",  "experiments", "fig",        "figs",      "figure",
+    "figures",    "footnote",   "footnotes",  "hypothesis",  "issue",       "item",       "items",     "lemma",
+    "lemmas",     "line",       "lines",      "note",        "notes",       "page",       "pages",     "panel",
+    "panels",     "part",       "parts",      "proposition", "question",    "questions",  "ref",       "reference",
+    "references", "refs",       "row",        "rows",        "sec",         "secs",       "sect",      "section",
+    "sections",   "step",       "steps",      "studies",     "study",       "supplement", "tab",       "table",
+    "tables",     "tabs",       "theorem",    "theorems",    "thm",         "version",    "vol",       "volume",
 };
+static_assert(std::is_sorted(std::begin(label_words), std::end(label_words)));
 // Abbreviations that are labels only with their full stop: "p. 7", "No. 12".
-constexpr std::string_view stopped_label_words[] = {"p", "pp", "no", "nos", "ex"};
+constexpr std::string_view stopped_label_words[] = {"ex", "no", "nos", "p", "pp"};
+static_assert(std::is_sorted(std::begin(stopped_label_words), std::end(stopped_label_words)));
 
 bool is_reference_list_character(char32_t c) {
     return is_digit(c) || c == ',' || c == ';' || c == ' ' || c == '-' || c == 0x2013 || c == 0x00A0;
@@ -54,10 +55,14 @@ bool follows_label(std::string_view text, std::size_t begin) {
     while (word_begin > 0 && word_end - word_begin < 12 && is_letter(static_cast<unsigned char>(text[word_begin - 1])))
         --word_begin;
     if (word_begin == word_end || is_letter(character_before(text, word_begin).code_point)) return false;
-    const std::string word = lower_case(text.substr(word_begin, word_end - word_begin));
-    const auto is = [&word](std::string_view label) { return label == word; };
-    return std::any_of(std::begin(label_words), std::end(label_words), is) ||
-           (stopped && std::any_of(std::begin(stopped_label_words), std::end(stopped_label_words), is));
+    std::array<char, 12> letters{};
+    for (std::size_t i = word_begin; i < word_end; ++i) {
+        const char c = text[i];
+        letters[i - word_begin] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view word(letters.data(), word_end - word_begin);
+    return std::binary_search(std::begin(label_words), std::end(label_words), word) ||
+           (stopped && std::binary_search(std::begin(stopped_label_words), std::end(stopped_label_words), word));
 }
 
 std::size_t reference_list_end(std::string_view text, std::size_t begin) {

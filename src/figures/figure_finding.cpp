@@ -1,6 +1,7 @@
 #include "figures/figure_finding.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "figures/figure_characters.h"
@@ -17,6 +18,14 @@ constexpr std::uint64_t first_year = 1800;
 constexpr std::uint64_t last_year = 2099;
 // How much of the text after a line break a joined reading looks at.
 constexpr std::size_t joined_reach = 48;
+
+// The bytes a figure may start with: digits, the point of ".05", the p of "p < .05".
+constexpr std::array<bool, 256> may_start_figure = [] {
+    std::array<bool, 256> bytes{};
+    for (char c = '0'; c <= '9'; ++c) bytes[static_cast<unsigned char>(c)] = true;
+    bytes['.'] = bytes['p'] = bytes['P'] = true;
+    return bytes;
+}();
 
 bool number_starts_at(std::string_view text, std::size_t pos) {
     if (is_digit(static_cast<unsigned char>(text[pos]))) return true;
@@ -154,8 +163,15 @@ attempt figure_at(std::string_view text, std::size_t pos, figure_reading reading
 
 // "p < .001", "P=0.03", "p ≤ 0.05".
 std::optional<written_figure> p_value_at(std::string_view text, std::size_t pos) {
+    // Most p's begin words: a comparison sign (or the lead byte of ≤ ≥ ⩽ ⩾) must follow.
+    std::size_t j = pos + 1;
+    while (j < text.size() && j - pos <= 2 && text[j] == ' ') ++j;
+    if (j >= text.size() || (text[j] != '<' && text[j] != '>' && text[j] != '=' && text[j] != '\xE2' &&
+                             static_cast<unsigned char>(text[j]) < 0x80)) {
+        return std::nullopt;
+    }
     if (is_word_character(character_before(text, pos).code_point)) return std::nullopt;
-    std::size_t j = after_blanks(text, pos + 1, 2);
+    j = after_blanks(text, pos + 1, 2);
     const text_character c = character_at(text, j);
     if (c.code_point == '<' || c.code_point == '>' || c.code_point == '=') {
         j += 1;
@@ -172,40 +188,52 @@ std::optional<written_figure> p_value_at(std::string_view text, std::size_t pos)
     return written_figure{pos, number.end, value_of(number, sign_mark::none), std::nullopt, true};
 }
 
-// The text of a number as it reads with the line break or the plain spaces
-// inside it taken out, from the figure's start; "" when nothing splits it.
-std::string joined_text(std::string_view text, const written_figure& figure, const number_reading& number) {
+// A number as it reads with the line break or the plain spaces inside it
+// taken out: the text from the figure's start, and where in `text` the part
+// after the break or the last space starts (`rest`, at offset `rest_in_joined`
+// of the joined text); an empty text when nothing splits it.
+struct joined_number {
+    std::string text;
+    std::size_t rest = 0;
+    std::size_t rest_in_joined = 0;
+};
+
+joined_number joined_text(std::string_view text, const written_figure& figure, const number_reading& number) {
     const std::size_t d = number.digits_end;
     if (number.end != d || d >= text.size()) return {};
-    std::string joined(text.substr(figure.begin, d - figure.begin));
+    joined_number joined{std::string(text.substr(figure.begin, d - figure.begin)), 0, 0};
     if (text[d] == ',' || (text[d] == '.' && !number.fraction)) {
         const std::size_t next = after_blanks(text, d + 1, 8);
         const bool broken = text.substr(d + 1, next - d - 1).find('\n') != npos;
         if (!broken || next >= text.size() || !is_digit(static_cast<unsigned char>(text[next]))) return {};
-        joined += text[d];
-        joined += text.substr(next, joined_reach);
-        return joined;
+        joined.text += text[d];
+        joined.rest = next;
+    } else {
+        if (number.grouped || number.fraction || number.integer_digits > 3) return {};
+        std::size_t j = d;
+        while (j < text.size() && text[j] == ' ' && digit_run(text, j + 1) == 3) {
+            if (j > d) joined.text += text.substr(j - 3, 3);
+            j += 4;
+        }
+        if (j == d) return {};
+        joined.rest = j - 3;
     }
-    if (number.grouped || number.fraction || number.integer_digits > 3) return {};
-    std::size_t j = d;
-    while (j < text.size() && text[j] == ' ' && digit_run(text, j + 1) == 3) {
-        joined += text.substr(j + 1, 3);
-        j += 4;
-    }
-    if (j == d) return {};
-    joined += text.substr(j, joined_reach);
+    joined.rest_in_joined = joined.text.size();
+    joined.text += text.substr(joined.rest, joined_reach);
     return joined;
 }
 
+// Adds the joined reading of a number a line break or plain spaces split,
+// its end where that reading ends in `text`.
 void add_joined_reading(std::string_view text, const written_figure& figure, const number_reading& number,
                         std::size_t digits_begin, std::vector<written_figure>& figures) {
-    const std::string joined = joined_text(text, figure, number);
-    if (joined.empty()) return;
-    const attempt whole = figure_at(joined, digits_begin - figure.begin, figure_reading::paper);
-    if (!whole.figure || whole.figure->end <= number.digits_end - figure.begin + 1) return;
+    const joined_number joined = joined_text(text, figure, number);
+    if (joined.text.empty()) return;
+    const attempt whole = figure_at(joined.text, digits_begin - figure.begin, figure_reading::paper);
+    if (!whole.figure || whole.figure->end <= joined.rest_in_joined) return;
     written_figure alternative = *whole.figure;
     alternative.begin = figure.begin;
-    alternative.end = figure.end;
+    alternative.end = joined.rest + (whole.figure->end - joined.rest_in_joined);
     figures.push_back(alternative);
 }
 
@@ -215,6 +243,8 @@ std::vector<written_figure> find_figures(std::string_view text, figure_reading r
     std::vector<written_figure> figures;
     std::size_t pos = 0;
     while (pos < text.size()) {
+        while (pos < text.size() && !may_start_figure[static_cast<unsigned char>(text[pos])]) ++pos;
+        if (pos >= text.size()) break;
         if (text[pos] == 'p' || text[pos] == 'P') {
             if (const auto p_value = p_value_at(text, pos)) {
                 figures.push_back(*p_value);

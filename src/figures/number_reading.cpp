@@ -245,11 +245,27 @@ bool is_bare_integer(const number_reading& number, int integer_digits) {
            number.multiplier == 0 && !number.percent;
 }
 
+namespace {
+
+// An integer's trailing zeros are rounding ("1,200 patients", "120
+// million"), down to two significant digits: 100 is read as 95 to 105.
+int rounding_zeros(const number_reading& number) {
+    if (number.fraction || number.scientific) return 0;
+    int zeros = 0;
+    for (std::uint64_t digits = number.digits; digits != 0 && digits % 10 == 0 && number.integer_digits - zeros > 2;
+         digits /= 10)
+        ++zeros;
+    return zeros;
+}
+
+}  // namespace
+
 stated_value value_of(const number_reading& number, sign_mark sign) {
     stated_value value;
-    value.place = number.exponent + number.multiplier;
+    const int last_digit = number.exponent + number.multiplier;
     const auto digits = static_cast<double>(number.digits);
-    value.magnitude = value.place >= 0 ? digits * power_of_ten(value.place) : digits / power_of_ten(-value.place);
+    value.magnitude = last_digit >= 0 ? digits * power_of_ten(last_digit) : digits / power_of_ten(-last_digit);
+    value.place = last_digit + rounding_zeros(number);
     value.sign = sign;
     value.percent = number.percent;
     return value;

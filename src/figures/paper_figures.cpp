@@ -3,22 +3,32 @@
 #include <algorithm>
 
 #include "figures/figure_finding.h"
+#include "figures/page_columns.h"
 
 namespace velloquin {
 
 paper_figures::paper_figures(std::span<const std::string_view> pages) {
     for (std::size_t index = 0; index < pages.size(); ++index) {
         const auto page = static_cast<std::uint32_t>(index + 1);
-        for (const written_figure& figure : find_figures(pages[index], figure_reading::paper)) {
-            const auto add = [&](const stated_value& value) {
-                figures_.push_back({value.magnitude, page, value.sign == sign_mark::minus, value.percent});
-            };
-            add(figure.value);
-            if (figure.range_end) add(*figure.range_end);
-        }
+        add_page(pages[index], page, false);
+        // A page with columns side by side is read down its columns as well,
+        // for the figures a column's line break splits.
+        if (const std::string columns = columns_read_down(pages[index]); !columns.empty())
+            add_page(columns, page, true);
     }
     std::sort(figures_.begin(), figures_.end(),
               [](const indexed_figure& a, const indexed_figure& b) { return a.magnitude < b.magnitude; });
+}
+
+void paper_figures::add_page(std::string_view text, std::uint32_t page, bool across_lines_only) {
+    for (const written_figure& figure : find_figures(text, figure_reading::paper)) {
+        if (across_lines_only && text.substr(figure.begin, figure.end - figure.begin).find('\n') == text.npos) continue;
+        const auto add = [&](const stated_value& value) {
+            figures_.push_back({value.magnitude, page, value.sign == sign_mark::minus, value.percent});
+        };
+        add(figure.value);
+        if (figure.range_end) add(*figure.range_end);
+    }
 }
 
 std::vector<int> paper_figures::pages_stating(const stated_value& value, stated_as form) const {

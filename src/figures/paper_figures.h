@@ -40,6 +40,10 @@ private:
         bool percent;
     };
     std::vector<indexed_figure> figures_;  // by magnitude
+
+    // The figures of `text` as on `page`; with across_lines_only, only those
+    // a line break runs through.
+    void add_page(std::string_view text, std::uint32_t page, bool across_lines_only);
 };
 
 }  // namespace velloquin

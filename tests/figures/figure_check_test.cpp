@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "figures/figure_check.h"
+#include "figures/page_columns.h"
 
 namespace velloquin {
 namespace {
@@ -68,20 +69,20 @@ INSTANTIATE_TEST_SUITE_P(fraction_and_percentage, essay_figure_against_paper,
                                          match_case{"a share of 0.125%", "12.5%", not_found},
                                          match_case{"a score of 12.5", "0.125", not_found}));
 
-INSTANTIATE_TEST_SUITE_P(other_values, essay_figure_against_paper,
-                         testing::Values(match_case{"1,204,331 records", "1,204", not_found},
-                                         match_case{"a rate of 12.47 %", "12.47",
-                                                    found},  // checked: the paper's 12.47 % stays found
-                                         match_case{"a rate of 12.5%", "12.47%", not_found},
-                                         match_case{"a rate of 12.44%", "12.5%", not_found},
-                                         match_case{"a rate of 3.1", "\u22123.1", not_found},
-                                         match_case{"GPT-4 and COVID-19", "4.0", not_found},
-                                         match_case{"see Table 12 and Section 12", "12%", not_found},
-                                         match_case{"as in [37] and [12, 37]", "37", not_found},
-                                         match_case{"12 only", "12\u201315", not_found},
-                                         match_case{"1.2e-5", "1.2 \u00D7 10\u207B\u2076", not_found},
-                                         match_case{"a total of 1,204,\n331 records", "1,204,331", found},
-                                         match_case{"a rate of 12.\n5%", "12.5", found}));
+INSTANTIATE_TEST_SUITE_P(
+    other_values, essay_figure_against_paper,
+    testing::Values(
+        match_case{"1,204,331 records", "1,204", not_found},
+        match_case{"a rate of 12.47 %", "12.47", found},  // checked: the paper's 12.47 % stays found
+        match_case{"a rate of 12.5%", "12.47%", not_found}, match_case{"a rate of 12.44%", "12.5%", not_found},
+        match_case{"a rate of 3.1", "\u22123.1", not_found}, match_case{"GPT-4 and COVID-19", "4.0", not_found},
+        match_case{"see Table 12 and Section 12", "12%", not_found},
+        match_case{"as in [37] and [12, 37]", "37", not_found}, match_case{"12 only", "12\u201315", not_found},
+        match_case{"1.2e-5", "1.2 \u00D7 10\u207B\u2076", not_found}, match_case{"1,204 patients", "1,200", found},
+        match_case{"104 patients", "100", found}, match_case{"112 patients", "100", not_found},
+        match_case{"1,200 patients", "1,204", not_found},
+        match_case{"a total of 1,204,\n331 records", "1,204,331", found},
+        match_case{"a rate of 12.\n5%", "12.5", found}));
 
 TEST(figure_pages, are_the_pages_stating_the_value_in_order) {
     const std::vector<std::string_view> pages = {"Intro: 37.2% of users", "nothing here", "Table 2\n12.5 37.2\n",
@@ -120,6 +121,42 @@ TEST(figure_check, of_an_empty_paper_finds_nothing) {
     const auto checked = check_figures("12.5% of 1,204", paper_figures());
     ASSERT_EQ(checked.size(), 2u);
     for (const auto& f : checked) EXPECT_EQ(f.status, not_found);
+}
+
+}  // namespace
+}  // namespace velloquin
+
+namespace velloquin {
+namespace {
+
+// Lines of two columns side by side, as a layout-keeping extraction gives them.
+std::string side_by_side(const std::vector<std::string>& left, const std::vector<std::string>& right) {
+    std::string page;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        page += left[i] + std::string(48 - left[i].size(), ' ') + (i < right.size() ? right[i] : "") + "\n";
+    }
+    return page;
+}
+
+TEST(side_by_side_columns, keep_figures_their_line_breaks_split_whole) {
+    const std::string page = side_by_side(
+        {"the cost of the whole programme came to 3.45", "billion over the decade, and the rate was", "12.47",
+         "percent among the treated, and some further", "words to fill the left column of the page"},
+        {"in the right column the total was 1,204,", "331 records of which a share of 1.2 \u00D7",
+         "10\u22125 was lost, a figure also found in", "earlier reports of the same kind of study", "too"});
+    const auto checked = check_figures("3.45 billion, 12.47%, 1,204,331 and 1.2 \u00D7 10\u207B\u2075",
+                                       paper_figures(std::vector<std::string_view>{page}));
+    ASSERT_EQ(checked.size(), 4u);
+    for (const auto& f : checked) EXPECT_EQ(f.status, found) << f.text;
+}
+
+TEST(side_by_side_columns, are_read_down_and_not_made_of_a_table_in_one_column_text) {
+    EXPECT_EQ(columns_read_down(side_by_side({"a1", "a2", "a3", "a4"}, {"b1", "b2", "b3", "b4"})),
+              "a1\na2\na3\na4\nb1\nb2\nb3\nb4\n");
+    std::string one_column;
+    for (int line = 0; line < 20; ++line) one_column += "words of running text in one column\n";
+    one_column += "Method    Acc     N\nA         87.45   1,204\nB         91.02   2,345\n";
+    EXPECT_EQ(columns_read_down(one_column), "");
 }
 
 }  // namespace

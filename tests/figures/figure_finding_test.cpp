@@ -102,7 +102,15 @@ TEST(figure_values, state_size_place_sign_and_percent) {
         {"1.2e-5", 1.2e-5, -6, sign_mark::none, false},
         {"10^-5", 1e-5, -5, sign_mark::none, false},
         {"10k", 1e4, 3, sign_mark::none, false},
-        {"12\u2009500", 12500, 0, sign_mark::none, false},
+        // an integer's trailing zeros are rounding, down to two significant digits
+        {"12\u2009500", 12500, 2, sign_mark::none, false},
+        {"1,200", 1200, 2, sign_mark::none, false},
+        {"100", 100, 1, sign_mark::none, false},
+        {"10", 10, 0, sign_mark::none, false},
+        {"1,204", 1204, 0, sign_mark::none, false},
+        {"1,000,000", 1e6, 5, sign_mark::none, false},
+        {"120 million", 1.2e8, 7, sign_mark::none, false},
+        {"100.0", 100, -1, sign_mark::none, false},
         {"123456789012345678901234", 1.2345678901234568e23, 6, sign_mark::none, false},
     };
     for (const auto& c : cases) {
