@@ -1,6 +1,6 @@
 #include "figures/figure_characters.h"
 
-#include "base/text_helpers.h"  // first_utf8_character
+#include "base/utf8_decoding.h"
 
 namespace velloquin {
 
@@ -8,8 +8,8 @@ text_character character_at(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return {};
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80) return {byte, 1};
-    const utf8_character c = first_utf8_character(text.substr(pos, 4));
-    if (c.length == 0) return {0xFFFD, 1};
+    const utf8_character c = decode_utf8(text.substr(pos, 4));
+    if (c.code_point == invalid_utf8) return {0xFFFD, c.length};
     return {c.code_point, c.length};
 }
 

@@ -12,8 +12,7 @@ struct text_character {
     std::size_t length = 0;  // bytes; 0 at either end of the text
 };
 
-// The character at byte `pos`; a byte that does not start valid UTF-8 is
-// taken alone as U+FFFD.
+// The character at byte `pos`; a malformed sequence is one U+FFFD.
 text_character character_at(std::string_view text, std::size_t pos);
 
 // The character that ends just before byte `pos`.
