@@ -38,13 +38,40 @@ std::optional<Number> number_in(std::string_view field) {
     return value;
 }
 
+std::string page_starts_text(const std::vector<std::size_t>& starts) {
+    std::string text;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(starts[i]);
+    }
+    return text;
+}
+
+// The page starts of `field`: `pages` ascending offsets within a text of
+// `text_size` bytes, the first 0.
+std::optional<std::vector<std::size_t>> page_starts_in(std::string_view field, int pages, std::size_t text_size) {
+    std::vector<std::size_t> starts;
+    while (!field.empty()) {
+        const std::size_t end = field.find(',');
+        const auto start = number_in<std::size_t>(field.substr(0, end));
+        if (!start || *start > text_size || (starts.empty() ? *start != 0 : *start < starts.back()))
+            return std::nullopt;
+        starts.push_back(*start);
+        if (end == std::string_view::npos) break;
+        field.remove_prefix(end + 1);
+    }
+    if (starts.size() != static_cast<std::size_t>(pages)) return std::nullopt;
+    return starts;
+}
+
 }  // namespace
 
 std::string encode_pdf_text_frame(const pdf_text_result& result) {
+    const std::string starts = page_starts_text(result.page_starts);
     std::string head = std::string(frame_tag) + "text " + std::to_string(result.page_count) + " " +
-                       std::to_string(result.pages_without_text);
-    if (result.pages_read_by_ocr != 0) head += " " + std::to_string(result.pages_read_by_ocr);
-    return with_body(std::move(head), result.text);
+                       std::to_string(result.pages_without_text) + " " + std::to_string(result.pages_read_by_ocr) +
+                       " " + std::to_string(starts.size());
+    return with_body(std::move(head), starts + result.text);
 }
 
 std::string encode_ocr_progress_frame(int done, int total) {
@@ -70,13 +97,21 @@ std::optional<pdf_text_answer> decode_pdf_text_frame(std::string_view frame) {
         answer.error = std::string(body);
         return answer;
     }
-    if ((fields.size() == 4 || fields.size() == 5) && fields[0] == "text") {
+    if (fields.size() >= 4 && fields.size() <= 6 && fields[0] == "text") {
         const auto pages = number_in<int>(fields[1]);
         const auto without_text = number_in<int>(fields[2]);
-        const auto read_by_ocr = fields.size() == 5 ? number_in<int>(fields[3]) : std::optional<int>(0);
-        if (!pages || !without_text || !read_by_ocr) return std::nullopt;
+        const auto read_by_ocr = fields.size() >= 5 ? number_in<int>(fields[3]) : std::optional<int>(0);
+        const auto starts_size = fields.size() == 6 ? number_in<std::size_t>(fields[4]) : std::optional<std::size_t>(0);
+        if (!pages || !without_text || !read_by_ocr || !starts_size || *starts_size > body.size()) return std::nullopt;
+        const std::string_view text = body.substr(*starts_size);
+        std::vector<std::size_t> starts;
+        if (fields.size() == 6) {
+            auto read_starts = page_starts_in(body.substr(0, *starts_size), *pages, text.size());
+            if (!read_starts) return std::nullopt;
+            starts = std::move(*read_starts);
+        }
         answer.succeeded = true;
-        answer.result = {std::string(body), *pages, *without_text, *read_by_ocr};
+        answer.result = {std::string(text), *pages, *without_text, *read_by_ocr, std::move(starts)};
         return answer;
     }
     return std::nullopt;

@@ -2,12 +2,18 @@
 // What velloquin-pdf-text writes on its standard output, and how the program
 // that started it reads that back. One final frame per run:
 //
-//   velloquin-pdf-text 1 text PAGES PAGES_WITHOUT_TEXT BYTES\n<BYTES of text>
-//   velloquin-pdf-text 1 text PAGES PAGES_WITHOUT_TEXT PAGES_READ_BY_OCR BYTES\n<BYTES of text>
+//   velloquin-pdf-text 1 text PAGES PAGES_WITHOUT_TEXT PAGES_READ_BY_OCR STARTS BYTES\n<BYTES>
 //   velloquin-pdf-text 1 error BYTES\n<BYTES of the one-line error message>
 //
-// (the first form when OCR read no page), before it any number of progress
-// frames while OCR runs, DONE of TOTAL pages read:
+// where the BYTES of a text frame are STARTS bytes saying where each page's
+// text starts in the text ("0,1520,3311": one offset per page, ascending),
+// then the text. Two older text frames, without page starts, are still read:
+//
+//   velloquin-pdf-text 1 text PAGES PAGES_WITHOUT_TEXT BYTES\n<BYTES of text>
+//   velloquin-pdf-text 1 text PAGES PAGES_WITHOUT_TEXT PAGES_READ_BY_OCR BYTES\n<BYTES of text>
+//
+// Before the final frame come any number of progress frames while OCR runs,
+// DONE of TOTAL pages read:
 //
 //   velloquin-pdf-text 1 ocr DONE TOTAL 0\n
 

@@ -95,13 +95,15 @@ int read_pages_without_text(std::string_view content, const std::string& name, s
     return read_scanned_pages([&] { return open_document(content, name); }, empty_pages, texts, ocr);
 }
 
-// The page texts joined by one space, and the counts.
+// The page texts joined by one space, where each starts, and the counts.
 pdf_text_result joined_pages(const std::vector<std::string>& texts) {
     pdf_text_result result;
     result.page_count = static_cast<int>(texts.size());
+    result.page_starts.reserve(texts.size());
     for (std::size_t index = 0; index < texts.size(); ++index) {
         if (index > 0) result.text.push_back(' ');
         if (texts[index].empty()) ++result.pages_without_text;
+        result.page_starts.push_back(result.text.size());
         result.text += texts[index];
     }
     return result;

@@ -56,8 +56,10 @@ bool has_no_child() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == E
 std::string outcome_of(const std::function<pdf_text_result()>& read) {
     try {
         const pdf_text_result result = read();
+        std::string starts;
+        for (const std::size_t start : result.page_starts) starts += " " + std::to_string(start);
         return "pages " + std::to_string(result.page_count) + ", without text " +
-               std::to_string(result.pages_without_text) + ": " + result.text;
+               std::to_string(result.pages_without_text) + ", starting at" + starts + ": " + result.text;
     } catch (const run_error& error) {
         return std::string("error: ") + error.what();
     }

@@ -53,6 +53,21 @@ TEST(PdfText, JoinsPagesInOrderWithOneSpace) {
     EXPECT_EQ(result.pages_without_text, 0);
 }
 
+TEST(PdfText, KeepsWhereEachPageStarts) {
+    const std::vector<std::string> pages = {"first page", "", "third\npage 12.5%", " ", "fifth"};
+    const auto result = read_pdf_text_from_bytes(testing::make_pdf(pages), "five.pdf");
+    std::vector<std::string> expected;
+    for (const auto& page : pages)
+        expected.push_back(page.find_first_not_of(' ') == page.npos ? "" : single_page_text(page));
+    EXPECT_THAT(page_texts(result), ElementsAreArray(expected));
+    EXPECT_EQ(result.page_starts.size(), pages.size());
+}
+
+TEST(PdfText, PagesNotKnownApartAreOneText) {
+    const pdf_text_result pdf{"all the text", 3, 0, 0, {}};
+    EXPECT_THAT(page_texts(pdf), ElementsAreArray({"all the text"}));
+}
+
 TEST(PdfText, LastWordOfAPageAndFirstOfTheNextAreTwoWords) {
     const auto result = read_pdf_text_from_bytes(testing::make_pdf({"alpha", "beta", "gamma delta"}), "x.pdf");
     EXPECT_THAT(words_of(result.text), ElementsAreArray({"alpha", "beta", "gamma", "delta"}));
