@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "base/text_helpers.h"
-
 namespace velloquin {
 
 std::size_t figures_not_found(const std::vector<checked_figure>& figures) {
@@ -22,7 +20,7 @@ std::string figures_line(const std::vector<checked_figure>& figures) {
     for (const checked_figure& figure : figures) {
         if (figure.status != figure_status::not_found) continue;
         if (!first) line += ", ";
-        line += escaped_for_line(figure.text);
+        line += figure.text;
         first = false;
     }
     return line;

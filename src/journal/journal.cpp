@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/text_helpers.h"
+#include "figures/kept_check.h"
 #include "journal/journal_record.h"
 #include "journal/sha256.h"
 
@@ -48,11 +49,11 @@ std::vector<essay_entry> journal::essays() const {
     if (!database) return entries;
     try {
         sqlite_statement list(*database,
-                              "SELECT id, finished_at, paper_name, chunk_model, final_model, words"
+                              "SELECT id, finished_at, paper_name, chunk_model, final_model, words, figures_not_found"
                               " FROM essays ORDER BY finished_at DESC, id DESC");
         while (list.step()) {
-            entries.push_back(
-                {list.number(0), list.number(1), list.text(2), list.text(3), list.text(4), list.number(5)});
+            entries.push_back({list.number(0), list.number(1), list.text(2), list.text(3), list.text(4), list.number(5),
+                               list.is_null(6) ? std::nullopt : std::optional<std::int64_t>(list.number(6))});
         }
     } catch (const sqlite_error& error) {
         throw journal_error(journal_failure_reason(error, options_));
@@ -68,6 +69,19 @@ std::optional<std::string> journal::essay(std::int64_t id) const {
         find.bind(1, id);
         if (!find.step()) return std::nullopt;
         return find.text(0);
+    } catch (const sqlite_error& error) {
+        throw journal_error(journal_failure_reason(error, options_));
+    }
+}
+
+std::optional<std::vector<checked_figure>> journal::essay_figures(std::int64_t id) const {
+    const std::unique_ptr<sqlite_database> database = open_existing_journal_file(path_, options_);
+    if (!database) return std::nullopt;
+    try {
+        sqlite_statement find(*database, "SELECT essay, figures FROM essays WHERE id = ?");
+        find.bind(1, id);
+        if (!find.step() || find.is_null(1)) return std::nullopt;
+        return check_from_kept_text(find.text(1), find.text(0));
     } catch (const sqlite_error& error) {
         throw journal_error(journal_failure_reason(error, options_));
     }

@@ -22,6 +22,8 @@ struct essay_entry {
     std::string chunk_model;
     std::string final_model;
     std::int64_t words = 0;
+    // Figures of the essay the paper does not state; none when not checked.
+    std::optional<std::int64_t> figures_not_found;
 };
 
 class journal final : public answer_store {
@@ -41,6 +43,9 @@ public:
     std::vector<essay_entry> essays() const;
     // The essay with `id`, if there is one. Throws journal_error.
     std::optional<std::string> essay(std::int64_t id) const;
+    // The figures check of the essay with `id`, if there is such an essay and
+    // its figures were checked. Throws journal_error.
+    std::optional<std::vector<checked_figure>> essay_figures(std::int64_t id) const;
 
     // Takes the essay with `id` out of the history; the answers it was made
     // from stay for reuse. False when there was no such essay. Throws

@@ -2,8 +2,11 @@
 
 #include <chrono>
 
+#include "figures/figures_line.h"
+#include "figures/kept_check.h"
 #include "journal/journal.h"
 #include "journal/sha256.h"
+#include "pdf/page_starts.h"
 #include "text/text_preparation.h"
 
 namespace velloquin {
@@ -87,7 +90,8 @@ void journal_record::record_essay(const finished_essay& essay) {
     guarded([&] {
         sqlite_statement add(*database_,
                              "INSERT INTO essays (run_id, finished_at, paper_name, paper_sha256, chunk_model,"
-                             " final_model, words, essay) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                             " final_model, words, essay, figures_not_found, figures)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         add.bind(1, run_id_)
             .bind(2, now_ms())
             .bind(3, paper_.name)
@@ -96,6 +100,10 @@ void journal_record::record_essay(const finished_essay& essay) {
             .bind(6, essay.final_model)
             .bind(7, static_cast<std::int64_t>(count_words(essay.essay)))
             .bind(8, essay.essay);
+        if (essay.figures) {
+            add.bind(9, static_cast<std::int64_t>(figures_not_found(*essay.figures)))
+                .bind(10, kept_check_text(*essay.figures));
+        }
         add.step();
     });
 }
@@ -104,12 +112,20 @@ std::optional<pdf_text_result> journal_record::stored_text(const std::string& re
     std::optional<pdf_text_result> text;
     guarded([&] {
         sqlite_statement find(*database_,
-                              "SELECT text, page_count, pages_without_text, pages_read_by_ocr FROM paper_texts"
-                              " WHERE paper_sha256 = ? AND reading = ?");
+                              "SELECT text, page_count, pages_without_text, pages_read_by_ocr, page_starts"
+                              " FROM paper_texts WHERE paper_sha256 = ? AND reading = ?");
         find.bind(1, paper_.sha256).bind(2, reading);
         if (!find.step()) return;
-        text = pdf_text_result{find.text(0), static_cast<int>(find.number(1)), static_cast<int>(find.number(2)),
-                               static_cast<int>(find.number(3))};
+        pdf_text_result found{find.text(0),
+                              static_cast<int>(find.number(1)),
+                              static_cast<int>(find.number(2)),
+                              static_cast<int>(find.number(3)),
+                              {}};
+        // A text kept before the pages were told apart is read again, once.
+        auto starts = page_starts_from_text(find.text(4), found.page_count, found.text.size());
+        if (!starts) return;
+        found.page_starts = std::move(*starts);
+        text = std::move(found);
     });
     return text;
 }
@@ -118,7 +134,8 @@ void journal_record::record_text(const std::string& reading, const pdf_text_resu
     guarded([&] {
         sqlite_statement add(*database_,
                              "INSERT OR REPLACE INTO paper_texts (paper_sha256, reading, read_at, page_count,"
-                             " pages_without_text, pages_read_by_ocr, text) VALUES (?, ?, ?, ?, ?, ?, ?)");
+                             " pages_without_text, pages_read_by_ocr, text, page_starts)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         add.bind(1, paper_.sha256)
             .bind(2, reading)
             .bind(3, now_ms())
@@ -126,6 +143,7 @@ void journal_record::record_text(const std::string& reading, const pdf_text_resu
             .bind(5, std::int64_t{text.pages_without_text})
             .bind(6, std::int64_t{text.pages_read_by_ocr})
             .bind(7, text.text);
+        if (!text.page_starts.empty()) add.bind(8, page_starts_text(text.page_starts));
         add.step();
     });
 }

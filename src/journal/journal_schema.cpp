@@ -61,6 +61,17 @@ const std::array<std::vector<const char*>, journal_schema_version> steps = {{
         " UNIQUE (paper_sha256, reading))",
         "PRAGMA user_version = 3",
     },
+    {
+        // "0,1520,3311"; null for a text kept before the pages were told apart.
+        "ALTER TABLE paper_texts ADD COLUMN page_starts TEXT",
+        // Both null when the essay's figures were not checked.
+        "ALTER TABLE essays ADD COLUMN figures_not_found INTEGER",
+        "ALTER TABLE essays ADD COLUMN figures TEXT",  // kept_check_text
+        "DROP INDEX essays_by_time",
+        "CREATE INDEX essays_by_time"
+        " ON essays(finished_at, id, paper_name, chunk_model, final_model, words, figures_not_found)",
+        "PRAGMA user_version = 4",
+    },
 }};
 
 static_assert(journal_application_id == 1448168014);

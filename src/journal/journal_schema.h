@@ -6,6 +6,7 @@
 // Version 1: runs, and every answered request of a run.
 // Version 2: the finished essays.
 // Version 3: the text read from each paper, by its bytes and how it was read.
+// Version 4: where each page of those texts starts; each essay's figures check.
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@
 
 namespace velloquin {
 
-inline constexpr std::int64_t journal_schema_version = 3;
+inline constexpr std::int64_t journal_schema_version = 4;
 
 // PRAGMA application_id of a journal file ("VQJN"), so that another
 // program's database is never taken for one.

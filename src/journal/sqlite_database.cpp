@@ -89,6 +89,8 @@ std::string sqlite_statement::text(int column) const {
 
 std::int64_t sqlite_statement::number(int column) const { return sqlite3_column_int64(statement_, column); }
 
+bool sqlite_statement::is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
 std::int64_t query_number(sqlite_database& database, const char* sql) {
     sqlite_statement statement(database, sql);
     return statement.step() ? statement.number(0) : 0;

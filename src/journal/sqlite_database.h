@@ -71,6 +71,7 @@ public:
     // Columns of the current row, numbered from 0.
     std::string text(int column) const;
     std::int64_t number(int column) const;
+    bool is_null(int column) const;
 
 private:
     sqlite3* db_;

@@ -18,13 +18,9 @@ struct pdf_text_result {
     int pages_without_text = 0;  // pages without a word, after OCR
     int pages_read_by_ocr = 0;   // pages whose text came from OCR
     // Where each page's text starts in `text`, one offset per page, page 1
-    // first; empty when the pages are not known apart.
-    std::vector<std::size_t> page_starts;
+    // first; empty when the pages are not known apart (see page_starts.h).
+    std::vector<std::size_t> page_starts = {};
 };
-
-// The text of each page, page 1 first, as views into `pdf.text`; the whole
-// text as one page when the pages are not known apart.
-std::vector<std::string_view> page_texts(const pdf_text_result& pdf);
 
 // The program that reads a PDF in a process of its own, installed beside
 // VelloQuin and velloquin-cli.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <vector>
 
+#include "pdf/page_starts.h"
+
 namespace velloquin {
 namespace {
 
@@ -36,32 +38,6 @@ std::optional<Number> number_in(std::string_view field) {
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc() || end != field.data() + field.size() || field.empty()) return std::nullopt;
     return value;
-}
-
-std::string page_starts_text(const std::vector<std::size_t>& starts) {
-    std::string text;
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        if (i > 0) text += ',';
-        text += std::to_string(starts[i]);
-    }
-    return text;
-}
-
-// The page starts of `field`: `pages` ascending offsets within a text of
-// `text_size` bytes, the first 0.
-std::optional<std::vector<std::size_t>> page_starts_in(std::string_view field, int pages, std::size_t text_size) {
-    std::vector<std::size_t> starts;
-    while (!field.empty()) {
-        const std::size_t end = field.find(',');
-        const auto start = number_in<std::size_t>(field.substr(0, end));
-        if (!start || *start > text_size || (starts.empty() ? *start != 0 : *start < starts.back()))
-            return std::nullopt;
-        starts.push_back(*start);
-        if (end == std::string_view::npos) break;
-        field.remove_prefix(end + 1);
-    }
-    if (starts.size() != static_cast<std::size_t>(pages)) return std::nullopt;
-    return starts;
 }
 
 }  // namespace
@@ -106,7 +82,7 @@ std::optional<pdf_text_answer> decode_pdf_text_frame(std::string_view frame) {
         const std::string_view text = body.substr(*starts_size);
         std::vector<std::size_t> starts;
         if (fields.size() == 6) {
-            auto read_starts = page_starts_in(body.substr(0, *starts_size), *pages, text.size());
+            auto read_starts = page_starts_from_text(body.substr(0, *starts_size), *pages, text.size());
             if (!read_starts) return std::nullopt;
             starts = std::move(*read_starts);
         }

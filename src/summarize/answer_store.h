@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "figures/figure_check.h"
 #include "pdf/pdf_text.h"
 #include "service/chat_answer.h"
 
@@ -31,6 +33,8 @@ struct finished_essay {
     std::string essay;
     std::string chunk_model;
     std::string final_model;
+    // Its figures held against the paper; none when the check was off.
+    std::optional<std::vector<checked_figure>> figures = std::nullopt;
 };
 
 // What one run reads from and adds to the store. Called from several threads

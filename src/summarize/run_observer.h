@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "figures/figure_check.h"
 
 #include "service/request_observer.h"
 
@@ -25,6 +28,9 @@ struct run_observer : request_observer {
     // is sent again (a retry notice follows); the essay starts from the
     // beginning with the next piece.
     std::function<void()> essay_restart;
+    // With the figures check on: the essay's figures held against the paper,
+    // in essay order, right after `essay`.
+    std::function<void(const std::vector<checked_figure>&)> figures;
 };
 
 }  // namespace velloquin

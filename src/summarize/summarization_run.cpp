@@ -1,10 +1,13 @@
 #include "summarize/summarization_run.h"
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "base/run_error.h"
 #include "config/api_key_check.h"
+#include "figures/paper_figures.h"
+#include "pdf/page_starts.h"
 #include "pdf/pdf_file.h"
 #include "pdf/pdf_text.h"
 #include "summarize/chunk_prefetcher.h"
@@ -126,6 +129,8 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     const pdf_text_result pdf = read_paper(input_path, record.get(), observer, options);
     tell_about_pages_read_by_ocr(pdf, observer);
     warn_about_pages_without_text(pdf, input_path, observer);
+    std::optional<paper_figures> figures;  // indexed once, before any request
+    if (options.figures_check) figures.emplace(page_texts(pdf));
 
     stop_if_cancelled(options);
     notify(observer.status, status_preparing);
@@ -157,7 +162,12 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
 
     notify(observer.status, status_done);
     notify(observer.essay, essay);
-    if (record) record->record_essay({essay, client.settings().chunk_model, client.settings().final_model});
+    std::optional<std::vector<checked_figure>> check;
+    if (figures) {
+        check = check_figures(essay, *figures);
+        notify(observer.figures, *check);
+    }
+    if (record) record->record_essay({essay, client.settings().chunk_model, client.settings().final_model, check});
     if (sink != nullptr) sink->deliver(essay);
     return essay;
 }

@@ -58,6 +58,10 @@ struct run_options {
     // The final request asks for its answer as a stream, which reaches
     // observer.essay_piece while it arrives.
     bool stream = false;
+    // Every figure of the essay is looked for in the paper's text (indexed
+    // once, as soon as it is read): observer.figures receives the check, and
+    // the store keeps it beside the essay (config key figures_check).
+    bool figures_check = true;
 };
 
 // Runs the pipeline on `input_path` and returns the essay; hands it to

@@ -27,7 +27,6 @@ TEST(figures_line, says_how_many_the_paper_states_and_which_it_does_not) {
         {std::vector<checked_figure>(16, figure("12", found)), "figures: 16 of 16 found in the paper"},
         {{}, "figures: none in the essay"},
         {{figure("3\u202F000", not_found)}, "figures: 0 of 1 found in the paper; not found: 3\u202F000"},
-        {{figure("12\x1b[31m", not_found)}, "figures: 0 of 1 found in the paper; not found: 12\\x1b[31m"},
     };
     for (const auto& c : cases) EXPECT_EQ(figures_line(c.figures), c.line);
 }

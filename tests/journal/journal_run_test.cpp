@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "figures/figures_line.h"
 #include "journal/journal.h"
 #include "journal/journal_test_support.h"
 #include "journal/observed_run.h"
@@ -141,6 +142,11 @@ TEST_P(JournalRun, ARunRepeatedAfterTheFinalRequestFailedSendsOnlyTheFinalReques
     EXPECT_EQ(resumed.essay, run(nullptr).essay);
     ASSERT_EQ(store.essays().size(), 1u);
     EXPECT_EQ(store.essay(store.essays()[0].id), resumed.essay);
+    // ... with its figures check, as the run reported it.
+    const auto kept = store.essay_figures(store.essays()[0].id);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->size(), resumed.figures.size());
+    EXPECT_EQ(store.essays()[0].figures_not_found, static_cast<std::int64_t>(figures_not_found(*kept)));
 
     // Run once more: a fresh essay for the price of the final request.
     EXPECT_EQ(run(&store).bodies.size(), 1u);

@@ -146,14 +146,14 @@ TEST_F(Journal, ARemovedEssayLeavesTheHistoryButItsAnswersStayForReuse) {
 }
 
 TEST_F(Journal, ATextIsFoundForTheSameBytesAndReadingOnlyAndALaterReadReplacesIt) {
-    const pdf_text_result read{"Page one. Page two.", 3, 1, 1};
+    const pdf_text_result read{"Page one. Page two.", 3, 1, 1, {0, 10, 10}};
     {
         journal j(path);
         const auto record = begin(j);
         ASSERT_TRUE(record);
         EXPECT_FALSE(record->stored_text("reading A"));
         record->record_text("reading A", read);
-        record->record_text("reading B", {"Page one.", 3, 2, 0});
+        record->record_text("reading B", {"Page one.", 3, 2, 0, {0, 9, 9}});
     }
     journal j(path);
     const auto again = begin(j);
@@ -164,9 +164,10 @@ TEST_F(Journal, ATextIsFoundForTheSameBytesAndReadingOnlyAndALaterReadReplacesIt
     EXPECT_EQ(found->page_count, 3);
     EXPECT_EQ(found->pages_without_text, 1);
     EXPECT_EQ(found->pages_read_by_ocr, 1);
+    EXPECT_EQ(found->page_starts, read.page_starts);
     EXPECT_EQ(again->stored_text("reading B")->text, "Page one.");
     EXPECT_FALSE(again->stored_text("reading C"));
-    again->record_text("reading A", {"Read again.", 3, 0, 2});
+    again->record_text("reading A", {"Read again.", 3, 0, 2, {0, 5, 6}});
     EXPECT_EQ(again->stored_text("reading A")->pages_read_by_ocr, 2);
     EXPECT_EQ(number_in(path, "SELECT count(*) FROM paper_texts"), 2);
 
@@ -176,6 +177,49 @@ TEST_F(Journal, ATextIsFoundForTheSameBytesAndReadingOnlyAndALaterReadReplacesIt
     ASSERT_TRUE(edited);
     EXPECT_FALSE(edited->stored_text("reading A"));
     EXPECT_THAT(notices.lines(), SizeIs(0));
+}
+
+// A text kept before the pages were told apart (or whose page starts do not
+// fit it) is not taken: the paper is read again, so that a figure's page is known.
+TEST_F(Journal, ATextWithoutPageStartsIsNotTaken) {
+    journal j(path);
+    const auto record = begin(j);
+    ASSERT_TRUE(record);
+    record->record_text("kept before", {"Page one. Page two.", 2, 0, 0, {}});
+    record->record_text("damaged", {"Page one. Page two.", 2, 0, 0, {0, 10}});
+    sqlite_database database(path);
+    database.run("UPDATE paper_texts SET page_starts = '0,99' WHERE reading = 'damaged'");
+    EXPECT_FALSE(record->stored_text("kept before"));
+    EXPECT_FALSE(record->stored_text("damaged"));
+    EXPECT_THAT(notices.lines(), SizeIs(0));
+}
+
+TEST_F(Journal, KeepsEachEssaysFiguresCheckAndTheHistoryCountsWhatWasNotFound) {
+    journal j(path);
+    const std::string essay = "Of 1,204 patients, 37.2% improved.";
+    const std::vector<checked_figure> check = {{"1,204", 3, 8, figure_status::found, {2}},
+                                               {"37.2%", 19, 24, figure_status::not_found, {}}};
+    {
+        const auto record = begin(j);
+        ASSERT_TRUE(record);
+        record->record_essay({"Checked off.", "m1", "m2"});
+        record->record_essay({essay, "m1", "m2", check});
+        record->record_essay({"No figures.", "m1", "m2", std::vector<checked_figure>{}});
+    }
+    const std::vector<essay_entry> essays = j.essays();
+    ASSERT_THAT(essays, SizeIs(3));
+    EXPECT_EQ(essays[0].figures_not_found, 0);
+    EXPECT_EQ(essays[1].figures_not_found, 1);
+    EXPECT_FALSE(essays[2].figures_not_found.has_value());
+    const auto kept = j.essay_figures(essays[1].id);
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_THAT(*kept, SizeIs(2));
+    EXPECT_EQ((*kept)[1].text, "37.2%");
+    EXPECT_EQ((*kept)[1].status, figure_status::not_found);
+    EXPECT_EQ((*kept)[0].pages, std::vector<int>{2});
+    EXPECT_THAT(j.essay_figures(essays[0].id), ::testing::Optional(SizeIs(0)));
+    EXPECT_FALSE(j.essay_figures(essays[2].id).has_value()) << "not checked";
+    EXPECT_FALSE(j.essay_figures(essays[0].id + 100).has_value()) << "no such essay";
 }
 
 // A file left by an earlier version is brought up to the current one: it
@@ -202,10 +246,11 @@ TEST_P(JournalFromVersion, IsBroughtUpAndKeepsItsAnswers) {
     const auto record = begin(j);
     ASSERT_TRUE(record) << ::testing::PrintToString(notices.lines());
     EXPECT_EQ(record->stored_answer(url, "old body"), "old summary");
-    record->record_essay({"The essay.", "a", "b"});
-    record->record_text("a reading", {"The text.", 1, 0, 0});
+    record->record_essay({"The essay.", "a", "b", std::vector<checked_figure>{}});
+    record->record_text("a reading", {"The text.", 1, 0, 0, {0}});
     EXPECT_EQ(number_in(path, "PRAGMA user_version"), journal_schema_version);
-    EXPECT_THAT(j.essays(), SizeIs(1));
+    ASSERT_THAT(j.essays(), SizeIs(1));
+    EXPECT_EQ(j.essays()[0].figures_not_found, 0);
     EXPECT_EQ(record->stored_text("a reading")->text, "The text.");
     EXPECT_THAT(notices.lines(), SizeIs(0));
 }
@@ -265,10 +310,10 @@ const fault_case fault_cases[] = {
      [](const scratch_folder& f) {
          const std::string path = make_journal_file(f.file("newer.sqlite3"));
          sqlite_database database(path);
-         database.run("PRAGMA user_version = 4");
+         database.run("PRAGMA user_version = 5");
          return path;
      },
-     "schema version 4 is newer than this program's (3)"},
+     "schema version 5 is newer than this program's (4)"},
     {"Corrupt",
      [](const scratch_folder& f) {
          const std::string path = make_journal_file(f.file("corrupt.sqlite3"));
@@ -309,7 +354,7 @@ TEST_P(JournalFault, WarnsOnceNamingTheFileAndReasonAndGoesQuiet) {
         for (int i = 0; i < 40; ++i) {
             record->record_answer(answer_for("body " + std::to_string(i) + big, big));
             EXPECT_FALSE(record->stored_answer(url, "never recorded"));
-            record->record_text("a reading", {big, 1, 0, 0});
+            record->record_text("a reading", {big, 1, 0, 0, {0}});
             EXPECT_FALSE(record->stored_text("never read"));
         }
         record->record_essay({"The essay.", "a", "b"});

@@ -14,6 +14,7 @@ namespace velloquin::testing {
 struct run_outcome {
     std::string essay, failure;
     std::vector<std::string> bodies, statuses, traces, notices;
+    std::vector<std::string> figures;  // "TEXT STATUS PAGES" of each figure the check saw
     std::vector<double> progress;
     chat_totals totals;
 };
@@ -27,6 +28,13 @@ inline run_outcome observed_run(const std::string& pdf, chat_client& client, con
     observer.trace = [&](const std::string& line) { outcome.traces.push_back(line); };
     observer.progress = [&](double p) { outcome.progress.push_back(p); };
     observer.notice = [&](const std::string& line) { outcome.notices.push_back(line); };
+    observer.figures = [&](const std::vector<checked_figure>& figures) {
+        for (const checked_figure& f : figures) {
+            std::string pages;
+            for (const int page : f.pages) pages += " " + std::to_string(page);
+            outcome.figures.push_back(f.text + " " + std::to_string(static_cast<int>(f.status)) + pages);
+        }
+    };
     try {
         outcome.essay = run_to_file(pdf, "", client, observer, options);
     } catch (const run_error& e) {

@@ -105,6 +105,8 @@ TEST_F(PaperTextReuse, ARepeatedRunTakesTheTextWithoutTheReaderAndSendsAndSaysTh
     EXPECT_EQ(reader.starts(), 2u) << "the reader was started again";
     EXPECT_TRUE(reused.bodies == without.bodies) << "the same requests, byte for byte";
     EXPECT_EQ(reused.essay, without.essay);
+    ASSERT_THAT(without.figures, ::testing::SizeIs(1)) << "the essay \"summary N\" has one figure";
+    EXPECT_EQ(reused.figures, without.figures) << "the same check, pages included";
     EXPECT_EQ(reused.notices, without.notices);
     EXPECT_EQ(reused.traces, without.traces);
 

@@ -1,4 +1,5 @@
 #include "pdf/pdf_text.h"
+#include "pdf/page_starts.h"
 #include "pdf/pdf_text_in_process.h"
 
 #include <gmock/gmock.h>

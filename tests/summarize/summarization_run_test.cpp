@@ -258,6 +258,42 @@ TEST_F(SummarizationRun, WarnsWhenManyPagesHaveNoText) {
     EXPECT_EQ(service.request_count(), 2u);
 }
 
+// The essay's figures are held against the paper's pages once the essay is
+// finished; the check changes no request, and the output file holds the essay alone.
+TEST_F(SummarizationRun, ChecksTheEssaysFiguresAgainstThePagesAfterTheEssay) {
+    const std::string essay = "Of 1,204 patients, 37.2% improved, 41.9% did not, and 12.5% left (p < .001).";
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"We enrolled 1,204 patients.", "No figures here.",
+                    "Of them 37.2 % improved and a share of 0.125 left; p<0.001 throughout."});
+    std::vector<std::vector<std::string>> bodies;
+    std::vector<std::string> seen;
+    for (const bool check : {true, false}) {
+        fake_service service(summaries_then(essay));
+        chat_client client = client_for(service);
+        recorder r;
+        run_observer observer = r.observer();
+        observer.figures = [&r, &seen](const std::vector<checked_figure>& figures) {
+            r.events.push_back("figures");
+            for (const checked_figure& f : figures) {
+                std::string pages;
+                for (const int page : f.pages) pages += " p" + std::to_string(page);
+                seen.push_back(f.text + " " + std::to_string(static_cast<int>(f.status)) + pages);
+            }
+        };
+        run_options options = quick();
+        options.figures_check = check;
+        const std::string out = folder.file(check ? "checked.txt" : "unchecked.txt");
+        EXPECT_EQ(testing::run_to_file(pdf, out, client, observer, options), essay);
+        EXPECT_EQ(read_whole_file(out), essay);
+        EXPECT_EQ(r.events.back(), check ? "figures" : "essay");
+        bodies.emplace_back();
+        for (const auto& request : service.requests()) bodies.back().push_back(request.body);
+    }
+    // found 0, converted 1, not found 2
+    EXPECT_THAT(seen, ElementsAre("1,204 0 p1", "37.2% 0 p3", "41.9% 2", "12.5% 1 p3", "p < .001 0 p3"));
+    EXPECT_EQ(bodies[0], bodies[1]) << "the check sends nothing and changes no request";
+}
+
 // With the sections style the answer is Markdown, and a .md output file holds
 // it exactly as the model wrote it.
 TEST_F(SummarizationRun, AMarkdownAnswerIsWrittenAsAnswered) {
