@@ -8,6 +8,7 @@
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
 #include "cli/paper_list.h"
+#include "figures/figures_line.h"
 
 namespace velloquin {
 
@@ -69,6 +70,9 @@ run_observer paper_observer(const listed_paper& paper, std::size_t index, batch_
     observer.notice = [&display, prefix](const std::string& line) { display.line(prefix + program_line(line)); };
     observer.retrying = [&display, prefix](const retry_notice& notice) {
         display.line(prefix + program_line(describe_retry(notice)));
+    };
+    observer.figures = [&display, prefix](const std::vector<checked_figure>& figures) {
+        display.line(prefix + figures_line(figures));
     };
     return observer;
 }

@@ -43,14 +43,16 @@ std::string result_text(const paper_result& result, bool cancelled) {
 }
 
 std::vector<std::string> batch_table(const std::vector<listed_paper>& papers, const batch_outcome& outcome) {
-    using row = std::array<std::string, 5>;
-    std::vector<row> rows = {{"paper", "requests", "tokens", "seconds", "result"}};
+    using row = std::array<std::string, 6>;
+    std::vector<row> rows = {{"paper", "requests", "tokens", "seconds", "figures not found", "result"}};
     for (std::size_t i = 0; i < papers.size() && i < outcome.papers.size(); ++i) {
         const paper_result& result = outcome.papers[i];
         rows.push_back({papers[i].name, std::to_string(result.spent.requests), tokens_text(result.spent),
-                        seconds_figure(result.seconds), result_text(result, outcome.cancelled)});
+                        seconds_figure(result.seconds),
+                        result.figures_not_found ? std::to_string(*result.figures_not_found) : std::string("-"),
+                        result_text(result, outcome.cancelled)});
     }
-    std::array<std::size_t, 4> widths{};
+    std::array<std::size_t, 5> widths{};
     for (const row& cells : rows) {
         for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], cells[c].size());
     }
@@ -59,7 +61,7 @@ std::vector<std::string> batch_table(const std::vector<listed_paper>& papers, co
     for (const row& cells : rows) {
         std::string line = padded_right(cells[0], widths[0]);
         for (std::size_t c = 1; c < widths.size(); ++c) line += column_gap + padded_left(cells[c], widths[c]);
-        lines.push_back(line + column_gap + cells[4]);
+        lines.push_back(line + column_gap + cells[5]);
     }
     return lines;
 }

@@ -15,8 +15,9 @@ std::string result_text(const paper_result& result, bool cancelled);
 
 // The table, one string per line: a header, then one row per paper in list
 // order with its name, requests, tokens (prompt and completion; "-" when the
-// answers carried no usage), seconds and result. The result comes last so
-// that a long error line does not push the figures apart.
+// answers carried no usage), seconds, figures of its essay not found in the
+// paper ("-" when not checked) and result. The result comes last so that a
+// long error line does not push the figures apart.
 std::vector<std::string> batch_table(const std::vector<listed_paper>& papers, const batch_outcome& outcome);
 
 // "3 papers: 2 ok, 1 failed" (only the kinds that occur, in a fixed order).

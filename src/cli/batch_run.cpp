@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/run_error.h"
+#include "figures/figures_line.h"
 #include "summarize/text_file_sink.h"
 
 namespace velloquin {
@@ -119,6 +120,10 @@ private:
         run_observer observer = observer_.paper ? observer_.paper(index) : run_observer{};
         spent_counter spent;
         spent.count_through(observer);
+        observer.figures = [&result, earlier = observer.figures](const std::vector<checked_figure>& figures) {
+            result.figures_not_found = figures_not_found(figures);
+            notify(earlier, figures);
+        };
         run_options run = options_.run;
         run.cancelled = &stop_;
         text_file_sink sink(paper.essay_path);

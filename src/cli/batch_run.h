@@ -31,6 +31,8 @@ struct paper_result {
     bool stopped_batch = false;  // this failure stopped the batch (the first such)
     chat_totals spent;           // this paper's own requests and tokens
     std::chrono::duration<double> seconds{0};
+    // Figures of its essay the paper does not state; none when not checked.
+    std::optional<std::size_t> figures_not_found = std::nullopt;
 };
 
 struct batch_options {

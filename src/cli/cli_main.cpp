@@ -20,6 +20,7 @@
 #include "config/api_key_check.h"
 #include "config/program_locations.h"
 #include "config/settings.h"
+#include "figures/figures_line.h"
 #include "journal/journal.h"
 #include "summarize/run_settings.h"
 #include "summarize/summarization_run.h"
@@ -95,7 +96,8 @@ int print_history(const cli_options& options, const std::string& config_path, co
         return 2;
     }
     try {
-        if (show_history(journal(journal_path), options.history_id, environment.out)) return 0;
+        const auto line = [&display](const std::string& text) { display.line(text); };
+        if (show_history(journal(journal_path), options.history_id, environment.out, line)) return 0;
         display.line(error_line("the journal " + in_quotes(journal_path) + " has no essay " +
                                 std::to_string(*options.history_id)));
     } catch (const journal_error& e) {
@@ -119,6 +121,7 @@ run_observer observer_for(progress_display& display, const cli_environment& envi
         line(std::string(program_name) + ": " + describe_retry(notice));
     };
     observer.essay = [&environment](const std::string& text) { environment.out << text << '\n' << std::flush; };
+    observer.figures = [line](const std::vector<checked_figure>& figures) { line(figures_line(figures)); };
     if (essay != nullptr) {
         observer.essay_piece = [essay](const std::string& piece) { essay->piece(piece); };
         observer.essay_restart = [essay] { essay->restart(); };

@@ -50,6 +50,9 @@ const char* const cli_usage =
     "      --skip-existing skip a paper whose essay file already exists\n"
     "      --stream        receive the essay as it is written (shown so on a terminal)\n"
     "      --no-stream     receive the essay whole (both override key stream of config.ini)\n"
+    "      --no-figures-check\n"
+    "                      do not look for the essay's figures in the paper (the line\n"
+    "                      \"figures: N of M found in the paper\" after the essay)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -197,6 +200,8 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
             options.show_prompts = true;
         } else if (argument == "--no-reuse") {
             options.no_reuse = true;
+        } else if (argument == "--no-figures-check") {
+            options.no_figures_check = true;
         } else if (argument == "--skip-existing") {
             options.skip_existing = true;
         } else if (argument == "--stream" || argument == "--no-stream") {

@@ -33,6 +33,7 @@ struct cli_options {
     bool list_models = false;                // the service's model ids
     bool show_prompts = false;               // the three prompt texts in force
     bool no_reuse = false;                   // --no-reuse: send every chunk request again
+    bool no_figures_check = false;           // --no-figures-check: the essay's figures are not checked
     bool history = false;                    // --history [ID]: past essays instead of a run
     std::optional<std::int64_t> history_id;  // --history ID: that essay
 };

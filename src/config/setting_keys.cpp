@@ -5,6 +5,7 @@
 
 #include "base/text_helpers.h"
 #include "config/config_error.h"
+#include "config/figures_check_setting.h"
 #include "config/stream_settings.h"
 
 namespace velloquin {
@@ -114,6 +115,10 @@ const std::vector<setting_key>& setting_keys() {
         {"stream", settings_part::stream, [](const settings& v) { return true_false(v.stream); },
          [](const ini_document& ini, const std::string& path, settings& v) {
              v.stream = read_stream_setting(ini, path);
+         }},
+        {"figures_check", settings_part::figures, [](const settings& v) { return on_off(v.figures_check); },
+         [](const ini_document& ini, const std::string& path, settings& v) {
+             v.figures_check = read_figures_check_setting(ini, path);
          }},
     };
     return keys;

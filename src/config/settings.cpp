@@ -1,6 +1,7 @@
 #include "config/settings.h"
 
 #include "config/config_error.h"
+#include "config/figures_check_setting.h"
 #include "config/setting_keys.h"
 #include "config/stream_settings.h"
 
@@ -17,11 +18,13 @@ void read_part(settings_part part, const ini_document& ini, const std::string& p
         case settings_part::journal: value.journaling = read_journal_settings(ini, path); break;
         case settings_part::ocr: value.ocr = read_ocr_settings(ini, path); break;
         case settings_part::stream: value.stream = read_stream_setting(ini, path); break;
+        case settings_part::figures: value.figures_check = read_figures_check_setting(ini, path); break;
     }
 }
 
 constexpr settings_part parts_in_order[] = {settings_part::service, settings_part::ceiling, settings_part::essay,
-                                            settings_part::journal, settings_part::ocr,     settings_part::stream};
+                                            settings_part::journal, settings_part::ocr,     settings_part::stream,
+                                            settings_part::figures};
 
 // Every key of section [openai] that passes its checks; one at fault keeps
 // its default.

@@ -1,6 +1,6 @@
 #pragma once
 // Everything config.ini says, read once: the service and its models, the
-// request ceiling, the essay, the journal, OCR and streaming.
+// request ceiling, the essay, the journal, OCR, streaming and the figures check.
 
 #include <string>
 
@@ -19,11 +19,12 @@ struct settings {
     essay_settings essay;  // its prompts folder already taken from beside config.ini
     journal_settings journaling;
     ocr_settings ocr;
-    bool stream = false;  // the final essay asked for as a stream
+    bool stream = false;        // the final essay asked for as a stream
+    bool figures_check = true;  // the essay's figures looked for in the paper
 };
 
 // The parts of the value, in the order the reader checks them.
-enum class settings_part { service, ceiling, essay, journal, ocr, stream };
+enum class settings_part { service, ceiling, essay, journal, ocr, stream, figures };
 
 // Reads config.ini at `config_path`. Throws ini_error when the file cannot be
 // read or is not INI, and config_error for the first value at fault, parts

@@ -9,6 +9,7 @@ run_options run_options_for(const settings& value, prompt_set prompts) {
     options.reuse_summaries = value.journaling.reuse_summaries;
     options.ocr = value.ocr;
     options.stream = value.stream;
+    options.figures_check = value.figures_check;
     return options;
 }
 

@@ -48,10 +48,10 @@ struct cli_result {
     std::string out, err;
 };
 
-// The row of `name` in the end table: requests, tokens, seconds, result.
+// The row of `name` in the end table: requests, tokens, seconds, figures not found, result.
 struct table_row {
     long requests = -1;
-    std::string tokens, result;
+    std::string tokens, not_found, result;
     std::size_t line = 0;  // its place among the lines of standard error
 };
 
@@ -61,11 +61,12 @@ std::string regex_escaped(const std::string& text) {
 }
 
 std::optional<table_row> row_of(const std::string& err, const std::string& name) {
-    const std::regex row("^" + regex_escaped(name) + R"( *  +(\d+)  +(\d+|-)  +\d+\.\d  (.*)$)");
+    const std::regex row("^" + regex_escaped(name) + R"( *  +(\d+)  +(\d+|-)  +\d+\.\d  +(\d+|-)  (.*)$)");
     const auto lines = lines_of(err);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::smatch match;
-        if (std::regex_match(lines[i], match, row)) return table_row{std::stol(match[1]), match[2], match[3], i};
+        if (std::regex_match(lines[i], match, row))
+            return table_row{std::stol(match[1]), match[2], match[3], match[4], i};
     }
     return std::nullopt;
 }
@@ -347,6 +348,38 @@ TEST_F(Batch, ARateLimitDuringThreeJobsPausesEveryPaper) {
     EXPECT_THAT(r.err, HasSubstr("velloquin-cli: 3 papers: 3 ok; 7 requests, 60 prompt tokens, 30 completion tokens"));
 }
 
+// Each paper's essay is checked against its own paper: a line with the
+// paper's name after its essay, and the not-found count in the table ("-"
+// when the check is off).
+TEST_F(Batch, ChecksEachEssaysFiguresAgainstItsOwnPaper) {
+    for (const std::string& word : paper_words) {
+        write_pdf(folder.file(word + ".pdf"), {"The " + word + " sleeps 14.5 hours; 1,204 were seen.", "Page 2."});
+    }
+    fake_service service([](const recorded_request& request, std::size_t) {
+        const std::string word = word_in(request.body);
+        if (!is_final(request)) return completion_reply("summary " + word);
+        if (word == "aardvark") return completion_reply("The aardvark sleeps 14.5 hours; 37.2% hunt, 1,204 seen.");
+        return completion_reply("The " + word + " rests.");
+    });
+    const std::vector<std::string> papers = {folder.file("aardvark.pdf"), folder.file("bison.pdf")};
+    const cli_result r = run(service.base_url(), papers);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(lines_of(r.err),
+                ::testing::IsSupersetOf({"aardvark: figures: 2 of 3 found in the paper; not found: 37.2%",
+                                         "bison: figures: none in the essay"}));
+    EXPECT_EQ(row_of(r.err, "aardvark")->not_found, "1");
+    EXPECT_EQ(row_of(r.err, "bison")->not_found, "0");
+    EXPECT_EQ(read_whole_file(out("aardvark.txt")), "The aardvark sleeps 14.5 hours; 37.2% hunt, 1,204 seen.")
+        << "the file holds the essay alone";
+
+    std::vector<std::string> unchecked = papers;
+    unchecked.insert(unchecked.begin(), "--no-figures-check");
+    const cli_result off = run(service.base_url(), unchecked);
+    EXPECT_EQ(off.status, 0) << off.err;
+    EXPECT_THAT(off.err, Not(HasSubstr("figures:")));
+    EXPECT_EQ(row_of(off.err, "aardvark")->not_found, "-");
+}
+
 // A cancel while the second of three papers waits for its answer.
 TEST_F(Batch, ACancelStopsThePapersAndKeepsWhatIsDone) {
     for (const std::string& word : paper_words) paper(word + ".pdf", word);
@@ -434,14 +467,16 @@ TEST(BatchTable, LinesUpTheFiguresAndEndsEachRowWithTheResult) {
                          false,
                          {3, 0, 0, false},
                          std::chrono::duration<double>(2.04)};
+    outcome.papers[0].figures_not_found = 12;
     outcome.papers[2] = {paper_state::skipped, "", false, {}, {}};
-    EXPECT_EQ(batch_table(papers, outcome), (std::vector<std::string>{
-                                                "paper      requests  tokens  seconds  result",
-                                                "a                12   65920     61.3  ok",
-                                                "long name         3       -      2.0  chunk 1 of 3: HTTP 500: boom",
-                                                "c                 0       -      0.0  skipped (essay exists)",
-                                                "d                 0       -      0.0  not run",
-                                            }));
+    EXPECT_EQ(batch_table(papers, outcome),
+              (std::vector<std::string>{
+                  "paper      requests  tokens  seconds  figures not found  result",
+                  "a                12   65920     61.3                 12  ok",
+                  "long name         3       -      2.0                  -  chunk 1 of 3: HTTP 500: boom",
+                  "c                 0       -      0.0                  -  skipped (essay exists)",
+                  "d                 0       -      0.0                  -  not run",
+              }));
     EXPECT_EQ(describe_papers(outcome), "4 papers: 1 ok, 1 skipped, 1 failed, 1 not run");
 }
 

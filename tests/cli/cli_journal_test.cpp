@@ -58,10 +58,11 @@ protected:
     }
 
     bool final_fails = false;
+    std::string essay = "An essay of exactly seven words here.";
     fake_service service{[this](const recorded_request& request, std::size_t index) {
         if (!is_final(request)) return completion_reply("summary of request " + std::to_string(index));
         if (final_fails) return error_reply(500, "The server had an error.", "server_error");
-        return completion_reply("An essay of exactly seven words here.");
+        return completion_reply(essay);
     }};
     scratch_folder folder{"cli-journal"};
     std::string pdf = folder.file("paper.pdf");
@@ -122,7 +123,8 @@ TEST_F(CliJournal, HistoryListsTheEssaysNewestFirstAndPrintsOneById) {
     EXPECT_EQ(listing.status, 0) << listing.err;
     const auto lines = lines_of(listing.out);
     ASSERT_EQ(lines.size(), 2u) << listing.out;
-    const std::regex line_form(R"((\d+)  \d{4}-\d\d-\d\d \d\d:\d\d  (.+)  (.+)  (\d+) words)");
+    const std::regex line_form(
+        R"((\d+)  \d{4}-\d\d-\d\d \d\d:\d\d  (.+)  (.+)  (\d+) words  (\d+) figures? not found)");
     std::smatch newest, oldest;
     ASSERT_TRUE(std::regex_match(lines[0], newest, line_form)) << lines[0];
     ASSERT_TRUE(std::regex_match(lines[1], oldest, line_form)) << lines[1];
@@ -135,6 +137,26 @@ TEST_F(CliJournal, HistoryListsTheEssaysNewestFirstAndPrintsOneById) {
     const cli_result shown = run({"--config", config(), "--history", newest[1]});
     EXPECT_EQ(shown.status, 0);
     EXPECT_EQ(shown.out, second.out);
+}
+
+TEST_F(CliJournal, HistoryCountsTheFiguresNotFoundAndShowsTheCheckAfterTheEssay) {
+    ASSERT_EQ(run({"--config", config("figures_check = off\n"), pdf}).status, 0);
+    essay = "Of 1,400 words, 12.5% were kept.";
+    const cli_result checked = run({"--config", config(), pdf});
+    ASSERT_EQ(checked.status, 0);
+    EXPECT_THAT(lines_of(checked.err), Contains("figures: 0 of 2 found in the paper; not found: 1,400, 12.5%"));
+
+    const auto lines = lines_of(run({"--config", config(), "--history"}).out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], ::testing::EndsWith("  6 words  2 figures not found"));
+    EXPECT_THAT(lines[1], ::testing::EndsWith("  7 words")) << "not checked";
+
+    const cli_result shown = run({"--config", config(), "--history", lines[0].substr(0, lines[0].find(' '))});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, essay + "\n");
+    EXPECT_THAT(lines_of(shown.err), Contains("figures: 0 of 2 found in the paper; not found: 1,400, 12.5%"));
+    const cli_result unchecked = run({"--config", config(), "--history", lines[1].substr(0, lines[1].find(' '))});
+    EXPECT_THAT(unchecked.err, Not(HasSubstr("figures:")));
 }
 
 TEST_F(CliJournal, HistoryFaultsAreOneErrorLine) {

@@ -85,6 +85,44 @@ TEST_F(Cli, PrintsTheEssayAloneOnStandardOutput) {
     EXPECT_THAT(r.err + r.out, Not(HasSubstr("sk-cli-secret")));
 }
 
+// After the essay, one line on standard error says how many of its figures
+// the paper states; the essay, the output file and the exit status are as
+// without it. --no-figures-check or figures_check = off drop the line.
+TEST_F(Cli, TellsAfterTheEssayWhichFiguresThePaperDoesNotState) {
+    const std::string essay = "Of 1,204 cats, 37.2% purred (p < .001); 12.5% slept for 1.2 million seconds.";
+    fake_service service([&essay](const recorded_request& request, std::size_t) {
+        return request.body.find("Take the following") != std::string::npos ? completion_reply(essay)
+                                                                            : completion_reply("a summary");
+    });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"We watched 1,204 cats for 1,204,331 seconds.", "A share of 0.125 slept; p<0.001."});
+    const std::string out = folder.file("essay.txt");
+    const std::string base = "[openai]\napi_key = sk-cli-secret\nbase_url = " + service.base_url() + "\n";
+
+    const cli_result r = run({"--config", config_for(service), "--output", out, pdf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, essay + "\n");
+    EXPECT_EQ(read_whole_file(out), essay);
+    const auto err = lines_of(r.err);
+    const auto done = std::find(err.begin(), err.end(), "Status: Done!");
+    ASSERT_NE(done, err.end()) << r.err;
+    ASSERT_NE(done + 1, err.end());
+    EXPECT_EQ(*(done + 1), "figures: 4 of 5 found in the paper; not found: 37.2%");
+
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"--config", config_for(service), "--no-figures-check", pdf},
+                                               {"--config", config(base + "figures_check = off\n"), pdf}}) {
+        const cli_result off = run(arguments);
+        EXPECT_EQ(off.status, 0) << off.err;
+        EXPECT_EQ(off.out, essay + "\n");
+        EXPECT_THAT(off.err, Not(HasSubstr("figures:")));
+    }
+    const cli_result bad = run({"--config", config(base + "figures_check = maybe\n"), pdf});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_THAT(bad.err, HasSubstr("key figures_check in section [openai] of " + folder.file("config.ini") +
+                                   " must be on or off"));
+}
+
 TEST_F(Cli, UsageAndConfigurationFaultsExitWithTwo) {
     const std::string pdf = folder.file("paper.pdf");
     write_pdf(pdf, {"words"});
@@ -772,7 +810,9 @@ TEST_F(Cli, StreamedEssayOnOneTerminalWithTheProgressLine) {
         "The \n"
         "velloquin-cli: final essay: connection lost, retrying in 1 s (retry 1 of 2)\n" +
         streamed_essay +
-        "\n\r\033[2K[##############################] 100%  Status: Done!\n"
+        "\n\r\033[2K[##############################] 100%  Status: Done!\r\033[2K"
+        "figures: none in the essay\n"
+        "\r\033[2K[##############################] 100%  Status: Done!\n"
         "velloquin-cli: 3 requests, 17 prompt tokens, 14 completion tokens\n";
     EXPECT_THAT(shown, HasSubstr(expected_middle));
 }
