@@ -1,7 +1,14 @@
 // figures_speed: the time of the figures check on a 1000-page paper and a
 // 1200-word essay (bench/figures_corpus).
 //
-//   figures_speed [--pages N] [--runs R]
+//   figures_speed [--pages N] [--runs R] [--paper-text FILE]
+//
+// The paper is made up (bench/figures_corpus: dense pages, a third of them
+// with two columns side by side, tables), or with --paper-text the text of
+// a real PDF, pages separated by form feeds as pdftotext writes them:
+//
+//   paper_source --pages 1000 | groff -k -t -ms -Tpdf -P-e > p.pdf
+//   pdftotext p.pdf p.txt && figures_speed --paper-text p.txt
 //
 // Indexing the paper's figures happens once per run, as soon as its text is
 // read; checking happens when the essay is finished. Both are timed, as the
@@ -12,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +63,20 @@ timing time_ms(int runs, Work work) {
     return {median_ms(wall), median_ms(cpu)};
 }
 
+// The pages of `path`, split at form feeds.
+std::vector<std::string> pages_of_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> pages;
+    std::size_t start = 0;
+    for (std::size_t feed = text.find('\f'); feed != std::string::npos; feed = text.find('\f', start)) {
+        pages.push_back(text.substr(start, feed - start));
+        start = feed + 1;
+    }
+    if (start < text.size()) pages.push_back(text.substr(start));
+    return pages;
+}
+
 std::size_t word_count(std::string_view text) {
     std::size_t words = 0;
     bool in_word = false;
@@ -70,17 +93,21 @@ std::size_t word_count(std::string_view text) {
 int main(int argc, char** argv) {
     int pages = 1000;
     int runs = 11;
+    std::string paper_text;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
         if (option == "--pages") pages = std::atoi(argv[i + 1]);
         if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        if (option == "--paper-text") paper_text = argv[i + 1];
     }
     figures_bench::sample_shape shape;
     shape.pages = pages;
     shape.figures_per_page = 25;
     shape.quotes = 40;
     shape.essay_words = 1200;
-    const figures_bench::figures_sample sample = figures_bench::make_sample(7, shape);
+    figures_bench::figures_sample sample = figures_bench::make_sample(7, shape);
+    if (!paper_text.empty()) sample.pages = pages_of_file(paper_text);
+    pages = static_cast<int>(sample.pages.size());
     const std::vector<std::string_view> views(sample.pages.begin(), sample.pages.end());
     std::size_t bytes = 0;
     for (const auto& page : sample.pages) bytes += page.size();
