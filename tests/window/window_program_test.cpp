@@ -22,6 +22,7 @@ struct startup_case {
     enum { none, garbage, square, bitmap_named_png } logo;
     const char* error;     // part of the error line; nullptr: start-up succeeds
     bool streams = false;  // the final essay is shown while it is written
+    bool checks_figures = true;
 };
 
 class WindowStartup : public ::testing::TestWithParam<startup_case> {};
@@ -51,6 +52,7 @@ TEST_P(WindowStartup, PrintsWhereItLooksThenReadsSettingsAndLogoOrStops) {
         EXPECT_EQ(inputs->logo.size(), QSize(200, 100));  // squeezed, not cropped or padded
         EXPECT_EQ(inputs->client->settings().api_key, "sk-start");
         EXPECT_EQ(inputs->options.stream, c.streams);
+        EXPECT_EQ(inputs->options.figures_check, c.checks_figures);
         return;
     }
     EXPECT_FALSE(inputs.has_value());
@@ -64,18 +66,22 @@ const char* const good_config = "[openai]\napi_key = sk-start\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowStartup,
-    ::testing::Values(startup_case{"Ready", good_config, startup_case::square, nullptr},
-                      startup_case{"LogoInAnotherFormat", good_config, startup_case::bitmap_named_png, nullptr},
-                      startup_case{"NoConfig", nullptr, startup_case::square, "cannot read the config file \""},
-                      startup_case{"NoApiKey", "[openai]\norganization = org-1\n", startup_case::square, "api_key"},
-                      startup_case{"OcrNeitherOnNorOff", "[openai]\napi_key = k\nocr = maybe\n", startup_case::square,
-                                   "key ocr in section [openai]"},
-                      startup_case{"NoLogo", good_config, startup_case::none, "logo.png"},
-                      startup_case{"LogoNotAPicture", good_config, startup_case::garbage, "logo.png"},
-                      startup_case{"StreamOn", "[openai]\napi_key = sk-start\nstream = true\n", startup_case::square,
-                                   nullptr, true},
-                      startup_case{"StreamNeitherTrueNorFalse", "[openai]\napi_key = sk-start\nstream = yes\n",
-                                   startup_case::square, "key stream in section [openai]"}),
+    ::testing::Values(
+        startup_case{"Ready", good_config, startup_case::square, nullptr},
+        startup_case{"LogoInAnotherFormat", good_config, startup_case::bitmap_named_png, nullptr},
+        startup_case{"NoConfig", nullptr, startup_case::square, "cannot read the config file \""},
+        startup_case{"NoApiKey", "[openai]\norganization = org-1\n", startup_case::square, "api_key"},
+        startup_case{"OcrNeitherOnNorOff", "[openai]\napi_key = k\nocr = maybe\n", startup_case::square,
+                     "key ocr in section [openai]"},
+        startup_case{"NoLogo", good_config, startup_case::none, "logo.png"},
+        startup_case{"LogoNotAPicture", good_config, startup_case::garbage, "logo.png"},
+        startup_case{"StreamOn", "[openai]\napi_key = sk-start\nstream = true\n", startup_case::square, nullptr, true},
+        startup_case{"StreamNeitherTrueNorFalse", "[openai]\napi_key = sk-start\nstream = yes\n", startup_case::square,
+                     "key stream in section [openai]"},
+        startup_case{"FiguresCheckOff", "[openai]\napi_key = sk-start\nfigures_check = off\n", startup_case::square,
+                     nullptr, false, false},
+        startup_case{"FiguresCheckNeitherOnNorOff", "[openai]\napi_key = sk-start\nfigures_check = maybe\n",
+                     startup_case::square, "key figures_check in section [openai]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
