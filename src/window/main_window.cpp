@@ -48,6 +48,7 @@ main_window::main_window(const QPixmap& logo) : status_text_(QString::fromUtf8(s
 
     place_widgets(logo);
     essay_view_ = std::make_unique<streamed_essay_view>(*summary_output_);
+    figure_marks_ = new figure_marks(summary_output_);
     connect(load_button_, &QPushButton::clicked, this, &main_window::load_requested);
     connect(save_as_button_, &QPushButton::clicked, this, &main_window::save_as_requested);
     connect(summarize_button_, &QPushButton::clicked, this, &main_window::summarize_requested);
@@ -143,15 +144,31 @@ void main_window::show_status(const QString& text) {
 
 void main_window::show_progress(double percent) { update_progress(percent, *progress_bar_widget_); }
 
-void main_window::begin_essay() { essay_view_->begin(); }
+void main_window::begin_essay() {
+    figure_marks_->clear();
+    essay_view_->begin();
+}
 
 void main_window::add_to_essay(const QString& piece) { essay_view_->add(piece); }
 
-void main_window::restart_essay() { essay_view_->restart(); }
+void main_window::restart_essay() {
+    figure_marks_->clear();
+    essay_view_->restart();
+}
 
-void main_window::show_essay(const QString& essay) { essay_view_->finish(essay); }
+void main_window::show_essay(const QString& essay) {
+    figure_marks_->clear();
+    essay_view_->finish(essay);
+}
 
-void main_window::show_past_essay(const QString& essay) { summary_output_->setPlainText(essay); }
+void main_window::show_past_essay(const QString& essay) {
+    figure_marks_->clear();
+    summary_output_->setPlainText(essay);
+}
+
+void main_window::show_figures(const std::string& essay, const std::vector<checked_figure>& figures) {
+    figure_marks_->show(essay, figures);
+}
 
 void main_window::set_running(bool running) {
     if (running) {

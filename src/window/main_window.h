@@ -13,7 +13,10 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "window/figure_marks.h"
 #include "window/file_selection.h"
 
 namespace velloquin {
@@ -64,6 +67,10 @@ public:
     void show_essay(const QString& essay);
     // An essay kept from an earlier run replaces what the area shows.
     void show_past_essay(const QString& essay);
+    // The figures check of the essay the area shows (`essay` is that text as
+    // the run gave it): figures the paper does not state are underlined, and
+    // each figure tells on hover where the paper states it.
+    void show_figures(const std::string& essay, const std::vector<checked_figure>& figures);
 
     // While running, the three buttons are disabled (and with them their
     // keys and drops) and the summary area is read-only. Going idle shows
@@ -106,6 +113,7 @@ private:
     QProgressBar* progress_bar_widget_ = nullptr;
 
     std::unique_ptr<streamed_essay_view> essay_view_;  // the summary area while an essay streams in
+    figure_marks* figure_marks_ = nullptr;             // owned by the summary area
     QPointer<QWidget> focus_;                          // the focused widget when the run started
     QString paper_path_;
     QString output_path_;

@@ -19,7 +19,14 @@ void run_worker::run() {
     observer.trace = [this](const std::string& line) { emit trace(line); };
     observer.notice = [this](const std::string& line) { emit notice(line); };
     observer.retrying = [this](const retry_notice& waiting) { emit retrying(waiting); };
-    observer.essay = [this](const std::string& essay) { emit essay_ready(QString::fromStdString(essay)); };
+    std::string essay_text;  // what the figures check's offsets count in
+    observer.essay = [this, &essay_text](const std::string& essay) {
+        essay_text = essay;
+        emit essay_ready(QString::fromStdString(essay));
+    };
+    observer.figures = [this, &essay_text](const std::vector<checked_figure>& figures) {
+        emit figures_checked(essay_text, figures);
+    };
     observer.essay_piece = [this](const std::string& piece) { emit essay_piece(QString::fromStdString(piece)); };
     observer.essay_restart = [this] { emit essay_restart(); };
     try {

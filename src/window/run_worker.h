@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/essay_settings.h"
+#include "figures/figure_check.h"
 #include "service/chat_client.h"
 #include "summarize/summarization_run.h"
 
@@ -38,6 +39,8 @@ signals:
     void notice(const std::string& line);  // a warning, for standard error
     void retrying(const velloquin::retry_notice& notice);
     void essay_ready(const QString& essay);
+    // The figures check of the essay (as the run gave it, before the file is written).
+    void figures_checked(const std::string& essay, const std::vector<velloquin::checked_figure>& figures);
     // With streaming on: the essay while it is written, and its restart
     // when the final request is sent again.
     void essay_piece(const QString& piece);

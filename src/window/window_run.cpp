@@ -85,6 +85,12 @@ void window_run::connect_reports(run_worker& worker) {
         &worker, &run_worker::essay_restart, this, [this] { window_.restart_essay(); }, queued);
     connect(
         &worker, &run_worker::essay_ready, this, [this](const QString& essay) { window_.show_essay(essay); }, queued);
+    connect(
+        &worker, &run_worker::figures_checked, this,
+        [this](const std::string& essay, const std::vector<checked_figure>& figures) {
+            window_.show_figures(essay, figures);
+        },
+        queued);
 
     connect(
         &worker, &run_worker::done, this, [this] { finish(); }, queued);
