@@ -1,22 +1,36 @@
 #pragma once
 // velloquin-cli --dry-run: what a run of a paper would send, and an estimate
-// of what it would cost, with nothing sent and no key needed.
+// of what it would cost, with nothing sent and no key needed. The paper is
+// read as a run reads it (OCR on or off, its languages, the same refusals).
 
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "config/service_settings.h"
+#include "config/settings.h"
+#include "pdf/pdf_text.h"
 #include "summarize/prompt_set.h"
 
 namespace velloquin {
 
-// Reads the paper and prints to `out`: its pages and words, the chunk and
-// condensing requests, the count the request ceiling `max_requests` is
-// checked against (and whether a run would be refused), the length line of
-// every chunk request as a run prints it, and the estimated tokens per model
-// with `prompts`. Throws run_error.
-void print_dry_run(const std::string& paper_path, const service_settings& settings, std::ostream& out,
-                   const prompt_set& prompts, std::size_t max_requests);
+// What a dry run reads with: the settings in force (command line applied),
+// the prompts they ask for, and how the reader runs.
+struct dry_run_inputs {
+    const settings& configured;
+    const prompt_set& prompts;
+    pdf_reader_settings reader;  // its OCR is taken from `configured`
+};
+
+// Reads the paper and prints to `out`: its name, pages and words, the chunk
+// and condensing requests (every summary at its longest, as the request
+// ceiling counts them), the final request, whether the ceiling would refuse
+// the run, the length line of every chunk request as a run prints it, and
+// the estimated tokens per model. Throws run_error.
+void print_dry_run(const std::string& paper_path, const dry_run_inputs& inputs, std::ostream& out);
+
+// Several papers: one line each (or its error) and a total line. Returns
+// whether every paper could be read.
+bool print_dry_runs(const std::vector<std::string>& paper_paths, const dry_run_inputs& inputs, std::ostream& out);
 
 }  // namespace velloquin

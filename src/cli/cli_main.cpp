@@ -144,6 +144,26 @@ int guarded(progress_display& display, Command command) {
 
 }  // namespace
 
+// --dry-run: the paper read as a run reads it; several papers (with
+// --output-dir) a line each and a total.
+int dry_run(const cli_options& options, const loaded_settings& loaded, const cli_environment& environment,
+            progress_display& display) {
+    dry_run_inputs inputs{loaded.configured, loaded.prompts, {}};
+    inputs.reader.helper_command = environment.pdf_reader_command;
+    inputs.reader.cancelled = environment.cancel != nullptr ? &environment.cancel->requested : nullptr;
+    if (options.output_dir.empty()) {
+        return guarded(display, [&] { print_dry_run(options.paper_path, inputs, environment.out); });
+    }
+    std::vector<std::string> papers;
+    try {
+        papers = expand_paper_arguments(options.paper_paths);
+    } catch (const paper_list_error& e) {
+        display.line(error_line(e.what()));
+        return 1;
+    }
+    return print_dry_runs(papers, inputs, environment.out) ? 0 : 1;
+}
+
 int run_cli(const std::vector<std::string>& arguments, const cli_environment& environment) {
     progress_display display(environment.err, environment.err_is_terminal);
     cli_options options;
@@ -178,12 +198,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         display.line(error_line(e.what()));
         return 2;
     }
-    if (options.dry_run) {
-        return guarded(display, [&] {
-            print_dry_run(options.paper_path, loaded.configured.service, environment.out, loaded.prompts,
-                          loaded.configured.ceiling.max_requests);
-        });
-    }
+    if (options.dry_run) return dry_run(options, loaded, environment, display);
     const settings& configured = loaded.configured;
     if (const auto missing = missing_api_key(configured.service)) {
         display.line(error_line(*missing + api_key_advice));

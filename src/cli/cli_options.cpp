@@ -169,9 +169,6 @@ void check_paper_count(const cli_options& options) {
     if (options.skip_existing && options.output_dir.empty()) {
         throw usage_error("option --skip-existing needs --output-dir");
     }
-    if (options.dry_run && !options.output_dir.empty()) {
-        throw usage_error("--dry-run writes no essay, so --output-dir has no use");
-    }
 }
 
 }  // namespace

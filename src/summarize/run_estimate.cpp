@@ -43,7 +43,9 @@ run_estimate estimate_run(const std::vector<std::string>& chunks, const service_
     estimate.summary_tokens = chunk_request(settings, "").max_tokens;
     const auto tokens = static_cast<std::size_t>(estimate.summary_tokens);
     estimate.summary_characters = tokens * characters_per_token;
-    estimate.summary_words = tokens * 3 / 4;
+    // A summary of at most `tokens` tokens has at most that many words: the
+    // request ceiling counts the condensing requests the same way.
+    estimate.summary_words = tokens;
     const std::string summary = stand_in_summary(estimate.summary_words, estimate.summary_characters);
     const std::string merged = iterative_summarization(
         chunks, {},

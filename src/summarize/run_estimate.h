@@ -5,7 +5,8 @@
 //
 // Every answer is taken at its full length, the most a request may cost: a
 // summary (chunk or condensing) at the max_tokens of a chunk request (200),
-// which is 4 characters and 0.75 words per token (800 characters, 150 words);
+// 4 characters a token and at most one word a token (800 characters, up to
+// 200 words, as the request ceiling counts it);
 // the essay at the max_tokens of the final request (1200). Tokens are
 // characters / 4, an estimate: the service counts its own.
 

@@ -351,21 +351,22 @@ TEST_F(Cli, DryRunShowsWhatARunWouldSend) {
     const cli_result r = run({"--config", path, "--dry-run", pdf});
 
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "pages: 2\n"
-              "words: 2801\n"
-              "chunk requests: 3\n"
-              "condensing requests: 0 (estimated with every summary at its full length: 200 tokens, 800 characters, "
-              "about 150 words)\n"
-              "final requests: 1\n"
-              "request ceiling: up to 3 chunk and condensing requests, within max_requests = 300\n"
-              "length lines of the chunk requests, as a run prints them:\n"
-              "7292\n"
-              "7292\n"
-              "5\n"
-              "estimated tokens (an estimate: characters / 4; every answer at its full length):\n"
-              "gpt-4o-mini: 3 requests, 3842 prompt tokens, 600 completion tokens\n"
-              "gpt-4o: 1 request, 690 prompt tokens, 1200 completion tokens\n");
+    EXPECT_EQ(r.out, "paper: " + pdf +
+                         "\n"
+                         "pages: 2\n"
+                         "words: 2801\n"
+                         "chunk requests: 3\n"
+                         "condensing requests: 0 (every summary taken at its longest: 200 tokens, 800 characters, "
+                         "up to 200 words)\n"
+                         "final requests: 1\n"
+                         "request ceiling: up to 3 chunk and condensing requests, within max_requests = 300\n"
+                         "length lines of the chunk requests, as a run prints them:\n"
+                         "7292\n"
+                         "7292\n"
+                         "5\n"
+                         "estimated tokens (an estimate: characters / 4; every answer at its full length):\n"
+                         "gpt-4o-mini: 3 requests, 3842 prompt tokens, 600 completion tokens\n"
+                         "gpt-4o: 1 request, 690 prompt tokens, 1200 completion tokens\n");
     EXPECT_EQ(r.err, "config_path: " + path + "\n");
     EXPECT_EQ(service.request_count(), 0u);
 }
@@ -381,12 +382,57 @@ TEST_F(Cli, DryRunCountsTheCondensingOfALongPaper) {
 
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 19u) << r.out;
-    EXPECT_EQ(lines[0], "pages: 10");
-    EXPECT_EQ(lines[1], "words: 14000");
-    EXPECT_EQ(lines[2], "chunk requests: 10");
-    EXPECT_THAT(lines[3], ::testing::StartsWith("condensing requests: 1 ("));
-    EXPECT_THAT(lines[18], ::testing::MatchesRegex("small: 12 requests, [0-9]+ prompt tokens, 3400 completion tokens"));
+    ASSERT_EQ(lines.size(), 20u) << r.out;
+    EXPECT_EQ(lines[0], "paper: " + pdf);
+    EXPECT_EQ(lines[1], "pages: 10");
+    EXPECT_EQ(lines[2], "words: 14000");
+    EXPECT_EQ(lines[3], "chunk requests: 10");
+    EXPECT_THAT(lines[4], ::testing::StartsWith("condensing requests: 1 ("));
+    // One count everywhere: 10 chunk and 1 condensing request, then the essay.
+    EXPECT_EQ(lines[6], "request ceiling: up to 11 chunk and condensing requests, within max_requests = 300");
+    EXPECT_THAT(lines[19], ::testing::MatchesRegex("small: 12 requests, [0-9]+ prompt tokens, 3400 completion tokens"));
+}
+
+// A paper that needs condensing more than once: the condensing line, the
+// ceiling line and the per-model line count the same requests.
+TEST_F(Cli, DryRunCountsEachRequestOnceWhateverTheLine) {
+    const std::string path = config("[openai]\napi_key =\n");
+    const std::string pdf = folder.file("longer.pdf");
+    std::vector<std::string> pages;
+    for (int page = 0; page < 23; ++page) pages.push_back(numbered_words(1400, "p" + std::to_string(page) + "w"));
+    write_pdf(pdf, pages);
+    const cli_result r = run({"--config", path, "--dry-run", pdf});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    EXPECT_EQ(lines[3], "chunk requests: 23");
+    EXPECT_THAT(lines[4], ::testing::StartsWith("condensing requests: 3 ("));
+    EXPECT_EQ(lines[6], "request ceiling: up to 26 chunk and condensing requests, within max_requests = 300");
+    EXPECT_THAT(r.out, HasSubstr("\ngpt-4o-mini: 26 requests, "));
+    EXPECT_THAT(r.out, HasSubstr("\ngpt-4o: 1 request, "));
+}
+
+// Several papers with --output-dir: a line each, an error line for one that
+// cannot be read, and a total; nothing is sent and nothing written.
+TEST_F(Cli, DryRunOfSeveralPapersGivesALineEachAndATotal) {
+    const std::string path = config("[openai]\napi_key =\n");
+    const std::string one = folder.file("one.pdf");
+    const std::string two = folder.file("two.pdf");
+    const std::string broken = folder.file("broken.pdf");
+    write_pdf(one, {numbered_words(30)});
+    write_pdf(two, {numbered_words(1500), numbered_words(1301, "x")});
+    write_whole_file(broken, "not a pdf\n");
+    const std::string out_dir = folder.file("essays");
+    const cli_result r = run({"--config", path, "--dry-run", "--output-dir", out_dir, one, two, broken});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_THAT(lines[0],
+                ::testing::StartsWith(one + ": 1 page, 30 words, 2 requests (1 chunk, 0 condensing, 1 final), "));
+    EXPECT_THAT(lines[1],
+                ::testing::StartsWith(two + ": 2 pages, 2801 words, 4 requests (3 chunk, 0 condensing, 1 final), "));
+    EXPECT_THAT(lines[2], ::testing::StartsWith(broken + ": error: "));
+    EXPECT_THAT(lines[3], ::testing::StartsWith("total: 2 papers, 6 requests, "));
+    EXPECT_FALSE(std::filesystem::exists(out_dir));
 }
 
 // The dry run shows the count a run's request ceiling is checked against,
@@ -576,6 +622,16 @@ TEST_F(Cli, ReadsScannedPagesUnlessOcrIsOff) {
     EXPECT_EQ(lines_of(skipped.err).back(), "velloquin-cli: error: \"" + pdf +
                                                 "\" has no extractable text \xE2\x80\x94 it may be a scanned image "
                                                 "without a text layer, or blank pages");
+
+    // The dry run reads as the run reads: OCR on counts the scanned words,
+    // OCR off refuses the paper with the run's own line.
+    const cli_result dry_on = run({"--config", on, "--dry-run", pdf});
+    EXPECT_EQ(dry_on.status, 0) << dry_on.err;
+    EXPECT_THAT(dry_on.out, HasSubstr("\nwords: 10\n"));
+    const cli_result dry_off = run({"--config", off, "--dry-run", pdf});
+    EXPECT_EQ(dry_off.status, 1);
+    EXPECT_EQ(dry_off.out, "");
+    EXPECT_EQ(lines_of(dry_off.err).back(), lines_of(skipped.err).back());
 }
 
 TEST_F(Cli, HelpAndVersion) {

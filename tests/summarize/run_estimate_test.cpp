@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "summarize/request_ceiling.h"
 #include "summarize/summarization_run.h"
 #include "support/chat_test_support.h"
 #include "support/fake_service.h"
@@ -20,10 +21,11 @@
 namespace velloquin::testing {
 namespace {
 
-// 150 words, 800 characters: what the estimate takes a summary to be.
+// 200 words, 800 characters: what the estimate takes a summary to be, the
+// longest 200 tokens can be.
 std::string full_length_summary() {
     std::string summary;
-    for (int word = 0; word < 149; ++word) summary += "abcd ";
+    for (int word = 0; word < 199; ++word) summary += "abc ";
     return summary + std::string(800 - summary.size(), 'z');
 }
 
@@ -36,7 +38,7 @@ long prompt_tokens_of(const recorded_request& request) {
 }
 
 bool is_condensing(const recorded_request& request) {
-    return request.body.find("abcd abcd") != std::string::npos &&
+    return request.body.find("abc abc") != std::string::npos &&
            request.body.find("Take the following") == std::string::npos;
 }
 
@@ -58,7 +60,7 @@ TEST_P(run_estimate_matches, a_run_whose_summaries_are_all_full_length) {
     const std::string pdf = folder.file("paper.pdf");
     write_pdf(pdf, c.pages);
     const std::string summary = full_length_summary();
-    ASSERT_EQ(count_words(summary), 150u);
+    ASSERT_EQ(count_words(summary), 200u);
     fake_service service([&summary](const recorded_request&, std::size_t) { return completion_reply(summary); });
     service_settings settings = settings_for(service.base_url());
     if (c.same_models) settings.final_model = settings.chunk_model;
@@ -114,7 +116,7 @@ TEST_P(run_estimate_matches, a_run_whose_summaries_are_all_full_length) {
     EXPECT_EQ(estimate.models[1].completion_tokens, 1200);
     EXPECT_EQ(estimate.summary_tokens, 200);
     EXPECT_EQ(estimate.summary_characters, 800u);
-    EXPECT_EQ(estimate.summary_words, 150u);
+    EXPECT_EQ(estimate.summary_words, 200u);
 }
 
 std::vector<std::string> pages_of(std::size_t pages, std::size_t words) {
@@ -128,11 +130,24 @@ INSTANTIATE_TEST_SUITE_P(papers, run_estimate_matches,
                          ::testing::Values(estimate_case{"one_short_chunk", {numbered_words(20)}, 1, 0},
                                            estimate_case{
                                                "three_chunks", {numbered_words(1500), numbered_words(1301, "x")}, 3, 0},
-                                           estimate_case{"nine_chunks_just_fit", pages_of(9, 1400), 9, 0},
+                                           estimate_case{"seven_chunks_just_fit", pages_of(7, 1400), 7, 0},
+                                           estimate_case{"eight_chunks_condense_once", pages_of(8, 1400), 8, 1},
                                            estimate_case{"ten_chunks_condense_once", pages_of(10, 1400), 10, 1},
                                            estimate_case{"twenty_chunks_condense_twice", pages_of(20, 1400), 20, 2},
                                            estimate_case{"one_model_for_both", pages_of(10, 1400), 10, 1, true}),
                          [](const auto& info) { return info.param.name; });
+
+// The dry run's count of chunk and condensing requests is the one the
+// request ceiling checks, for any length of paper.
+TEST(run_estimate_ceiling, counts_the_requests_the_ceiling_checks) {
+    const service_settings settings;
+    for (std::size_t chunks = 0; chunks <= 120; ++chunks) {
+        const run_estimate estimate = estimate_run(std::vector<std::string>(chunks, "chunk text"), settings);
+        EXPECT_EQ(static_cast<std::size_t>(estimate.chunk_requests + estimate.condensing_requests),
+                  chunk_requests_for(chunks, settings, 1400))
+            << chunks << " chunks";
+    }
+}
 
 // The estimate counts the prompts the run sends: a style, a language, a
 // system message of the user's own.

@@ -46,10 +46,12 @@ TEST(FigureMarks, ByteOffsetsBecomeTheAreasCharacterPositions) {
     };
     const std::vector<position_case> cases = {
         {"abc 12%", 4, 4},
-        {"na\xC3\xAFve 12%", 7, 6},                // a two-byte letter counts once
-        {"\xF0\x9F\x93\x84 12%", 5, 3},            // outside the basic plane: two UTF-16 units
-        {"\xE2\x88\x92" "3.1 and \xE2\x80\x93", 3, 1},  // the minus sign
-        {"bad \xFF byte 5%", 10, 10},               // a stray byte shows as one U+FFFD
+        {"na\xC3\xAFve 12%", 7, 6},      // a two-byte letter counts once
+        {"\xF0\x9F\x93\x84 12%", 5, 3},  // outside the basic plane: two UTF-16 units
+        {"\xE2\x88\x92"
+         "3.1 and \xE2\x80\x93",
+         3, 1},                        // the minus sign
+        {"bad \xFF byte 5%", 10, 10},  // a stray byte shows as one U+FFFD
         {"short", 99, 5},
     };
     for (const position_case& c : cases) EXPECT_EQ(position_of_byte(c.text, c.offset), c.position) << c.text;
