@@ -1,6 +1,5 @@
 #include "base/text_helpers.h"
 
-#include "base/utf8_decoding.h"
 
 namespace velloquin {
 
@@ -38,39 +37,6 @@ std::string seconds_text(std::chrono::milliseconds duration) {
         text += "." + digits;
     }
     return text + " s";
-}
-
-std::string escaped_for_line(std::string_view text) {
-    constexpr char hex[] = "0123456789abcdef";
-    std::string escaped;
-    escaped.reserve(text.size());
-    while (!text.empty()) {
-        const utf8_character character = decode_utf8(text);
-        const char32_t c = character.code_point;
-        if (c == invalid_utf8) {
-            for (const char byte : text.substr(0, character.length)) {
-                const auto b = static_cast<unsigned char>(byte);
-                escaped.append("\\x").append(1, hex[b >> 4]).append(1, hex[b & 0xF]);
-            }
-            text.remove_prefix(character.length);
-            continue;
-        }
-        if (c == '\n') {
-            escaped += "\\n";
-        } else if (c == '\r') {
-            escaped += "\\r";
-        } else if (c == '\t') {
-            escaped += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            escaped.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 0xF]);
-        } else if (c >= 0x80 && c <= 0x9F) {
-            escaped.append("\\u00").append(1, hex[c >> 4]).append(1, hex[c & 0xF]);
-        } else {
-            escaped.append(text.substr(0, character.length));
-        }
-        text.remove_prefix(character.length);
-    }
-    return escaped;
 }
 
 }  // namespace velloquin

@@ -1,6 +1,7 @@
 #pragma once
 // Small string helpers every part of the program uses, written once: case,
-// trimming, quoting, durations, one-line escaping.
+// trimming, quoting, durations. Escaping for a terminal is in
+// base/terminal_text.h.
 
 #include <chrono>
 #include <cstddef>
@@ -20,12 +21,5 @@ std::string in_quotes(std::string_view name);
 
 // A duration as a user reads it: "120 s", "1.5 s", "300 ms".
 std::string seconds_text(std::chrono::milliseconds duration);
-
-// `text` made safe to show as one line: control characters (C0, DEL, and C1
-// such as U+009B) are written as escapes ("\n", "\r", "\t", "\x1b",
-// "\u009b"), bytes that are not UTF-8 as "\xNN"; everything else, the
-// backslash included, is unchanged. A file name or a service's message can
-// then neither break a line nor steer the terminal.
-std::string escaped_for_line(std::string_view text);
 
 }  // namespace velloquin

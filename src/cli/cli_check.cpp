@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "base/terminal_text.h"
 #include "base/text_helpers.h"
 #include "config/api_key_check.h"
 #include "config/settings.h"
@@ -17,8 +18,9 @@ namespace {
 
 constexpr const char* not_checked = "not checked";
 
+// `result` may hold the service's words: shown escaped, as one line.
 void print_item(std::ostream& out, const char* item, const std::string& result) {
-    out << item << ": " << result << '\n';
+    out << item << ": " << escaped_for_line(result) << '\n';
 }
 
 // The model items after an earlier item failed.
@@ -79,7 +81,7 @@ void print_model_ids(const chat_client& client, std::ostream& out, const request
     std::vector<std::string> ids = list_models(client.exchange(), observer);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (const std::string& id : ids) out << body_excerpt(id, 200) << '\n';  // no control characters
+    for (const std::string& id : ids) out << body_excerpt(id, 200) << '\n';  // escaped for a terminal
     out << std::flush;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/run_error.h"
+#include "base/terminal_text.h"
 #include "base/text_helpers.h"
 #include "base/version.h"
 #include "cli/batch_cli.h"
@@ -97,7 +98,10 @@ int print_history(const cli_options& options, const std::string& config_path, co
     }
     try {
         const auto line = [&display](const std::string& text) { display.line(text); };
-        if (show_history(journal(journal_path), options.history_id, environment.out, line)) return 0;
+        if (show_history(journal(journal_path), options.history_id, environment.out, environment.out_is_terminal,
+                         line)) {
+            return 0;
+        }
         display.line(error_line("the journal " + in_quotes(journal_path) + " has no essay " +
                                 std::to_string(*options.history_id)));
     } catch (const journal_error& e) {
@@ -120,7 +124,10 @@ run_observer observer_for(progress_display& display, const cli_environment& envi
     observer.retrying = [line](const retry_notice& notice) {
         line(std::string(program_name) + ": " + describe_retry(notice));
     };
-    observer.essay = [&environment](const std::string& text) { environment.out << text << '\n' << std::flush; };
+    // On a terminal the essay cannot steer it; to a pipe or a file it goes byte for byte.
+    observer.essay = [&environment](const std::string& text) {
+        environment.out << (environment.out_is_terminal ? escaped_for_terminal(text) : text) << '\n' << std::flush;
+    };
     observer.figures = [line](const std::vector<checked_figure>& figures) { line(figures_line(figures)); };
     if (essay != nullptr) {
         observer.essay_piece = [essay](const std::string& piece) { essay->piece(piece); };

@@ -24,7 +24,9 @@ struct cli_environment {
     // The journal's place when config.ini names none; empty: no journal
     // unless config.ini names one (what tests get unless they ask).
     std::string journal_default{};
-    bool out_is_terminal = false;  // a streamed essay is shown while it is written
+    // A streamed essay is shown while it is written; an essay on a terminal is
+    // shown escaped, one to a pipe or a file goes byte for byte.
+    bool out_is_terminal = false;
 };
 
 // `arguments` starts with the program's invoked path. Returns the exit status:

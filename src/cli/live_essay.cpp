@@ -7,12 +7,14 @@ void live_essay::piece(const std::string& text) {
     std::lock_guard lock(mutex_);
     if (!started_) display_.hold();
     started_ = true;
-    out_ << text << std::flush;
-    line_open_ = text.back() != '\n';
+    const std::string shown = shown_.add(text);
+    out_ << shown << std::flush;
+    if (!shown.empty()) line_open_ = shown.back() != '\n';
 }
 
 void live_essay::restart() {
     std::lock_guard lock(mutex_);
+    shown_ = {};
     end_line_locked();
 }
 
@@ -28,8 +30,7 @@ void live_essay::end_line_locked() {
 
 void live_essay::finish(const std::string& essay) {
     std::lock_guard lock(mutex_);
-    if (!started_) out_ << essay;
-    out_ << '\n' << std::flush;
+    out_ << (started_ ? shown_.finish() : escaped_for_terminal(essay)) << '\n' << std::flush;
     line_open_ = false;
     if (started_) display_.resume();
 }

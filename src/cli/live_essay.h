@@ -1,12 +1,14 @@
 #pragma once
 // The essay on a terminal while it is written: pieces go to standard output
 // as they arrive, flushed, while the live progress line steps aside; a line
-// for standard error first ends the essay's open line.
+// for standard error first ends the essay's open line. What the model wrote
+// is shown escaped for the terminal (base/terminal_text.h): it cannot steer it.
 
 #include <mutex>
 #include <ostream>
 #include <string>
 
+#include "base/terminal_text.h"
 #include "cli/progress_display.h"
 
 namespace velloquin {
@@ -35,6 +37,7 @@ private:
     progress_display& display_;
     const bool shares_terminal_;
     std::mutex mutex_;
+    terminal_text_pieces shown_;
     bool started_ = false;    // a piece was written
     bool line_open_ = false;  // the last piece did not end its line
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/text_helpers.h"
+#include "base/terminal_text.h"
 
 namespace velloquin {
 

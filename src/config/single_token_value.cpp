@@ -2,14 +2,13 @@
 
 #include <string_view>
 
+#include "base/terminal_text.h"
 #include "base/utf8_decoding.h"
 #include "config/config_error.h"
 
 namespace velloquin {
 
 namespace {
-
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 bool is_whitespace(char32_t c) {
     return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
@@ -23,7 +22,7 @@ std::string single_token_fault(const std::string& value) {
     while (!rest.empty()) {
         const utf8_character character = decode_utf8(rest);
         if (character.code_point == invalid_utf8) return "holds bytes that are not UTF-8";
-        if (is_control(character.code_point)) return "holds a control character";
+        if (steers_terminal(character.code_point)) return "holds a control character";
         if (is_whitespace(character.code_point)) return "holds whitespace";
         rest.remove_prefix(character.length);
     }

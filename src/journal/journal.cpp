@@ -12,9 +12,12 @@
 namespace velloquin {
 
 std::string local_date_time(std::int64_t milliseconds) {
+    // 2000-01-01 and 10000-01-01, UTC: a time outside was not stored by a run.
+    constexpr std::int64_t earliest = 946'684'800'000, end = 253'402'300'800'000;
+    if (milliseconds < earliest || milliseconds >= end) return "?";
     const auto seconds = static_cast<std::time_t>(milliseconds / 1000);
     std::tm local{};
-    localtime_r(&seconds, &local);
+    if (localtime_r(&seconds, &local) == nullptr) return "?";
     std::array<char, 32> text{};
     const std::size_t size = std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M", &local);
     return {text.data(), size};

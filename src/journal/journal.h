@@ -58,7 +58,8 @@ private:
 };
 
 // "2026-12-14 10:58": a journal time (milliseconds since 1970, UTC) in local
-// time, as both histories show it.
+// time, as both histories show it; "?" for a time before 2000 or after 9999,
+// which no run stored.
 std::string local_date_time(std::int64_t milliseconds);
 
 // "warning: journal \"<path>\": <reason>; going on without it"

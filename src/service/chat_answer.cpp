@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+
+#include "base/terminal_text.h"
 #include "base/text_helpers.h"
+#include "base/utf8_decoding.h"
 #include "service/chat_json.h"
 #include "service/secret_redaction.h"
 
@@ -77,24 +80,23 @@ std::string missing_content_reason(const std::string& refusal, const std::string
 }
 
 std::string body_excerpt(std::string_view body, std::size_t max_chars) {
+    constexpr std::string_view blanks = " \t\n\r\f\v";
     std::string excerpt;
     bool pending_space = false;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(body[i]);
-        if (byte < 0x20 || byte == 0x7f || byte == ' ') {
+    while (!body.empty()) {
+        if (blanks.find(body.front()) != std::string_view::npos) {
             pending_space = !excerpt.empty();
+            body.remove_prefix(1);
             continue;
         }
-        const bool starts_code_point = (byte & 0xC0) != 0x80;
-        if (starts_code_point && excerpt.size() >= max_chars) {
-            excerpt += "...";
-            return excerpt;
-        }
+        if (excerpt.size() >= max_chars) return excerpt + "...";
         if (pending_space) {
             excerpt += ' ';
             pending_space = false;
         }
-        excerpt += static_cast<char>(byte);
+        const std::size_t length = decode_utf8(body).length;
+        excerpt += escaped_for_line(body.substr(0, length));
+        body.remove_prefix(length);
     }
     return excerpt;
 }

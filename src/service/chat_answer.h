@@ -50,7 +50,10 @@ service_error parse_service_error(std::string_view body);
 // Each of `secrets` is replaced by "[redacted]" before anything is cut short.
 std::string describe_service_error(std::string_view body, const std::vector<std::string>& secrets = {});
 
-// A short, single-line, printable excerpt of an arbitrary body.
+// A short, single-line excerpt of an arbitrary body: runs of blanks (line
+// breaks too) become one space, the rest is escaped for a terminal
+// (base/terminal_text.h), and "..." follows when `max_chars` bytes did not
+// hold it all.
 std::string body_excerpt(std::string_view body, std::size_t max_chars = 100);
 
 }  // namespace velloquin

@@ -6,7 +6,7 @@
 #include <QPalette>
 #include <QShortcut>
 
-#include "base/text_helpers.h"
+#include "base/terminal_text.h"
 #include "base/version.h"
 #include "window/essay_view.h"
 #include "window/grid_placement.h"

@@ -1,6 +1,6 @@
 #include "window/window_console.h"
 
-#include "base/text_helpers.h"
+#include "base/terminal_text.h"
 
 namespace velloquin {
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "base/text_helpers.h"
+#include "base/terminal_text.h"
 #include "window/file_selection.h"
 #include "window/run_worker.h"
 

@@ -78,33 +78,6 @@ TEST(text_helpers, write_all_reports_the_failing_call) {
     EXPECT_EQ(write_all(1, "x", [](int, const char*, std::size_t) -> ssize_t { return 0; }), EIO);
 }
 
-TEST(text_helpers, escaped_for_line_keeps_one_line_one_line) {
-    struct escape_case {
-        std::string text;
-        std::string shown;
-    };
-    const std::vector<escape_case> cases = {
-        {"plain \"paper\".pdf", "plain \"paper\".pdf"},
-        {"back\\slash stays", "back\\slash stays"},
-        {"two\nlines\r\n", "two\\nlines\\r\\n"},
-        {"tab\there", "tab\\there"},
-        {"red \x1b[31mtext\x1b[0m", "red \\x1b[31mtext\\x1b[0m"},
-        {std::string("nul\0cut", 7), "nul\\x00cut"},
-        {"del\x7f bell\x07", "del\\x7f bell\\x07"},
-        {"csi \xC2\x9B"
-         "2J and nel \xC2\x85",
-         "csi \\u009b2J and nel \\u0085"},
-        {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\x84", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\x84"},
-        {"latin-1 caf\xE9, lone \x9B, cut \xE2\x80", "latin-1 caf\\xe9, lone \\x9b, cut \\xe2\\x80"},
-        {"overlong \xC0\xAF, surrogate \xED\xA0\x80", "overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80"},
-        {"velloquin-cli: error: x.pdf\nvelloquin-cli: 0 requests",
-         "velloquin-cli: error: x.pdf\\nvelloquin-cli: 0 requests"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(escaped_for_line(c.text), c.shown) << c.shown;
-    }
-}
-
 TEST(loopback_address, only_addresses_of_this_machine_count) {
     struct address_case {
         const char* address;

@@ -543,7 +543,7 @@ TEST_F(Cli, OnFailureTheTotalsComeBeforeTheErrorLine) {
 // each line the program writes stays one line, and none can be forged.
 TEST_F(Cli, ControlCharactersInNamesAndMessagesAreShownEscaped) {
     fake_service service([](const recorded_request&, std::size_t) {
-        // The service's words are collapsed into one line of printable text.
+        // The service's words are collapsed into one line, escaped.
         return error_reply(400, "bad\nvelloquin-cli: 0 requests", "invalid_request_error", "x\x1b[2J");
     });
     const std::string pdf = folder.file("paper.pdf");
@@ -558,7 +558,7 @@ TEST_F(Cli, ControlCharactersInNamesAndMessagesAreShownEscaped) {
          {name_case{odd, "velloquin-cli: error: cannot read \"" + odd_shown + "\": No such file or directory"},
           name_case{pdf,
                     "velloquin-cli: error: chunk 1 of 1: HTTP 400: bad velloquin-cli: 0 requests "
-                    "(code x [2J)"}}) {
+                    "(code x\\x1b[2J)"}}) {
         SCOPED_TRACE(c.error);
         const cli_result r = run({"--config", config_for(service), c.paper});
         EXPECT_EQ(r.status, 1);

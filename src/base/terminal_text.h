@@ -1,0 +1,40 @@
+#pragma once
+// The one rule for text that came from outside (a service's model ids and
+// messages, file names, what the journal holds, the essay) on its way to a
+// terminal: nothing in it may steer the terminal or reorder what is shown.
+// The characters that could are C0 controls, DEL, C1 controls (U+0080 to
+// U+009F, CSI and OSC among them) and the bidirectional embeddings,
+// overrides and isolates (U+202A to U+202E, U+2066 to U+2069); they are
+// shown as escapes ("\x1b", "\u009b", "\u202e"), as are bytes that are not
+// UTF-8 ("\xe9"). Everything else, the backslash included, is unchanged, so
+// escaping twice changes nothing.
+
+#include <string>
+#include <string_view>
+
+namespace velloquin {
+
+// Whether `c` would act on a terminal instead of showing.
+bool steers_terminal(char32_t c);
+
+// `text` as one line: line feeds and tabs are escaped too ("\n", "\t").
+std::string escaped_for_line(std::string_view text);
+
+// `text` as lines (an essay): line feeds and tabs stay, the rest as above.
+std::string escaped_for_terminal(std::string_view text);
+
+// escaped_for_terminal for text that arrives in pieces: a UTF-8 sequence cut
+// between two pieces is held back until its end comes, so it shows as the
+// character it is.
+class terminal_text_pieces {
+public:
+    // What `piece` adds to the screen.
+    std::string add(std::string_view piece);
+    // The bytes still held back (a sequence never finished), escaped.
+    std::string finish();
+
+private:
+    std::string held_;
+};
+
+}  // namespace velloquin
