@@ -1,8 +1,5 @@
 #include "config/ini_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,8 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "base/file_kind.h"
+#include "base/regular_file.h"
 #include "base/text_helpers.h"
 
 namespace velloquin {
@@ -67,37 +66,6 @@ struct ini_builder {
         key_lines.emplace(key, number);
         (*current)[key] = std::string(raw.substr(parts.value_begin, parts.value_end - parts.value_begin));
         current->lines[key] = number;
-    }
-};
-
-// The whole text of the regular file open on `fd`; throws ini_error for
-// anything else, and for a file above max_ini_file_bytes.
-std::string read_config_text(int fd, const std::string& path) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) throw_unreadable(path, errno);
-    if (!S_ISREG(status.st_mode)) {
-        throw ini_error(path + " is " + file_kind_name(status.st_mode) + ", not a regular file");
-    }
-    const std::string too_large = path + " is larger than 1 MB, which no config file needs";
-    if (static_cast<std::uintmax_t>(status.st_size) > max_ini_file_bytes) throw ini_error(too_large);
-    std::string text(max_ini_file_bytes + 1, '\0');
-    std::size_t size = 0;
-    while (size < text.size()) {
-        const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw_unreadable(path, errno);
-        if (got == 0) break;
-        size += static_cast<std::size_t>(got);
-    }
-    if (size > max_ini_file_bytes) throw ini_error(too_large);  // it grew while being read
-    text.resize(size);
-    return text;
-}
-
-struct file_descriptor {
-    int fd;
-    ~file_descriptor() {
-        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -160,10 +128,11 @@ ini_document parse_ini_text(std::string_view text, const std::string& source) {
 }
 
 std::string read_ini_file_text(const std::string& path) {
-    // Without blocking: a FIFO with no writer must not hold the program.
-    const file_descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) throw_unreadable(path, errno);
-    return read_config_text(file.fd, path);
+    regular_file_text file = read_regular_file(path, max_ini_file_bytes);
+    if (file.error != 0) throw_unreadable(path, file.error);
+    if (!file.regular()) throw ini_error(path + " is " + file_kind_name(file.kind) + ", not a regular file");
+    if (file.too_large) throw ini_error(path + " is larger than 1 MB, which no config file needs");
+    return std::move(file.bytes);
 }
 
 ini_document read_ini_file(const std::string& path) { return parse_ini_text(read_ini_file_text(path), path); }

@@ -1,12 +1,12 @@
 #include "summarize/prompt_set.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <optional>
 
+#include "base/file_kind.h"
+#include "base/regular_file.h"
 #include "base/text_helpers.h"
 #include "config/service_settings.h"
 #include "embedded/built_in_prompt_texts.h"
@@ -38,28 +38,20 @@ std::string read_error(const std::string& file, int error) {
     return "cannot read prompt file " + in_quotes(file) + ": " + std::strerror(error);
 }
 
-struct file_closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The bytes of a prompt file, or nothing when there is no such file. Throws
-// config_error when it cannot be read or is larger than a prompt file may be.
+// config_error when it cannot be read, is not a regular file (a FIFO is
+// refused, never waited on) or is larger than a prompt file may be.
 std::optional<std::string> read_prompt_file(const std::string& path) {
-    const std::unique_ptr<std::FILE, file_closer> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        const int error = errno;
-        if (error == ENOENT) return std::nullopt;
-        throw config_error(read_error(path, error));
-    }
-    std::string bytes(largest_prompt_file + 1, '\0');
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get())) throw config_error(read_error(path, errno));
-    if (got > largest_prompt_file) throw config_error(file_error(path, "is larger than 64 KB"));
-    bytes.resize(got);
-    if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string::npos) {
+    regular_file_text file = read_regular_file(path, largest_prompt_file);
+    if (file.error == ENOENT) return std::nullopt;
+    if (file.error != 0) throw config_error(read_error(path, file.error));
+    if (!file.regular())
+        throw config_error(file_error(path, "is " + file_kind_name(file.kind) + ", not a regular file"));
+    if (file.too_large) throw config_error(file_error(path, "is larger than 64 KB"));
+    if (const std::size_t bad = first_invalid_utf8(file.bytes); bad != std::string::npos) {
         throw config_error(file_error(path, "is not valid UTF-8 (at byte offset " + std::to_string(bad) + ")"));
     }
-    return bytes;
+    return std::move(file.bytes);
 }
 
 void check_folder(const std::string& folder) {

@@ -741,6 +741,13 @@ TEST_F(Cli, PromptAndOptionFaultsExitWithTwoBeforeAnyRequest) {
     const std::string good = config_for(service);
     const std::string twice = "velloquin-cli: error: prompt file \"" + folder.file("bad/chunk.txt") +
                               "\" holds {text} 2 times; it must hold it exactly once";
+    // A FIFO as a prompt file: refused at once, not waited on.
+    std::filesystem::create_directory(folder.file("piped"));
+    ASSERT_EQ(::mkfifo(folder.file("piped/final.txt").c_str(), 0600), 0);
+    const std::string piped =
+        config("[openai]\napi_key = k\nbase_url = " + service.base_url() + "\nprompts = piped\n", "piped.ini");
+    const std::string fifo = "velloquin-cli: error: prompt file \"" + folder.file("piped/final.txt") +
+                             "\" is a named pipe (FIFO), not a regular file";
     struct fault_case {
         std::vector<std::string> arguments;
         std::string error;
@@ -748,6 +755,8 @@ TEST_F(Cli, PromptAndOptionFaultsExitWithTwoBeforeAnyRequest) {
     const std::vector<fault_case> cases = {
         {{"--config", bad, pdf}, twice},
         {{"--config", bad, "--show-prompts"}, twice},
+        {{"--config", piped, pdf}, fifo},
+        {{"--config", piped, "--show-prompts"}, fifo},
         {{"--config", good, "--style", "bullets", pdf},
          "velloquin-cli: error: option --style must be essay, sections or key-points (see velloquin-cli --help)"},
         {{"--config", good, pdf, "--style"},

@@ -6,7 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -226,13 +233,58 @@ TEST(prompt_faults, name_the_folder_or_the_unreadable_file) {
         {folder.file("none"), "prompts folder \"" + folder.file("none") + "\" does not exist"},
         {folder.file("a-file"), "prompts folder \"" + folder.file("a-file") + "\" is not a folder"},
         {folder.file("with-dir"),
-         "cannot read prompt file \"" + folder.file("with-dir/chunk.txt") + "\": Is a directory"},
+         "prompt file \"" + folder.file("with-dir/chunk.txt") + "\" is a directory, not a regular file"},
     };
     for (const folder_case& c : cases) {
         essay_settings settings;
         settings.prompts_folder = c.folder;
         EXPECT_THAT([&settings] { load_prompt_set(settings); }, ::testing::ThrowsMessage<config_error>(c.message));
     }
+}
+
+// A prompt file that is not a regular file is refused before a byte is
+// read: a FIFO without a writer would otherwise hold the program for good.
+TEST(prompt_faults, only_a_regular_file_is_read) {
+    scratch_folder folder("prompt-special-files");
+    struct special_case {
+        std::string folder, file, kind;
+    };
+    const std::vector<special_case> cases = {
+        {"fifo", "chunk.txt", "a named pipe (FIFO)"},
+        {"device", "final.txt", "a character device"},
+        {"socket", "system.txt", "a socket"},
+    };
+    for (const special_case& c : cases) std::filesystem::create_directory(folder.file(c.folder));
+    ASSERT_EQ(::mkfifo(folder.file("fifo/chunk.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.file("device/final.txt"));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = folder.file("socket/system.txt");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    for (const special_case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        essay_settings settings;
+        settings.prompts_folder = folder.file(c.folder);
+        auto loaded = std::async(std::launch::async, [settings] { load_prompt_set(settings); });
+        if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the reader go before failing: a writer that opens and closes at once.
+            ::close(::open(folder.file("fifo/chunk.txt").c_str(), O_WRONLY | O_NONBLOCK));
+            FAIL() << "reading the prompts folder did not end";
+        }
+        std::string error;
+        try {
+            loaded.get();
+        } catch (const config_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error,
+                  "prompt file \"" + folder.file(c.folder + "/" + c.file) + "\" is " + c.kind + ", not a regular file");
+    }
+    ::close(listening);
 }
 
 TEST(prompt_faults, a_file_of_exactly_64_kb_is_taken) {
