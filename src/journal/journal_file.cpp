@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -40,7 +41,37 @@ void make_private_file(const std::string& path) {
     }
 }
 
+// Throws journal_error unless the file at `path`, when there is one, is the
+// user's own and no one else may write to it: another user could otherwise
+// plant answers that later runs take as paid for, or read what the journal keeps.
+void check_own_file(const std::string& path, const std::string& named) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return;  // none yet; or SQLite says what is wrong
+    if (status.st_uid != ::geteuid()) {
+        throw journal_error(named + " belongs to another user (uid " + std::to_string(status.st_uid) + ")");
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777u));
+        throw journal_error(named + " can be written by " +
+                            ((status.st_mode & S_IWOTH) != 0 ? "other users" : "its group") + " (mode " + mode + ")");
+    }
+}
+
+// The journal and SQLite's files beside it, before SQLite opens any of them.
+void check_own_files(const std::string& path) {
+    check_own_file(path, "the file");
+    for (const char* suffix : {"-wal", "-shm"}) check_own_file(path + suffix, in_quotes(path + suffix));
+}
+
+// SQLite gives its files the journal's mode; they hold the same answers and
+// are the user's alone whatever the journal's mode or the umask.
+void keep_side_files_private(const std::string& path) {
+    for (const char* suffix : {"-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
+}
+
 std::unique_ptr<sqlite_database> connect(const std::string& path, const journal_options& options) {
+    check_own_files(path);
     try {
         auto database = std::make_unique<sqlite_database>(path);
         database->set_busy_timeout(options.busy_timeout);
@@ -62,6 +93,7 @@ std::unique_ptr<sqlite_database> connect(const std::string& path, const journal_
                                     " is newer than this program's (" + std::to_string(journal_schema_version) + ")");
             case journal_file_state::foreign: throw journal_error("the file is not a VelloQuin journal");
         }
+        keep_side_files_private(path);
         return database;
     } catch (const sqlite_error& error) {
         throw journal_error(journal_failure_reason(error, options));

@@ -28,8 +28,11 @@ struct journal_options {
 
 // Opens the journal at `path` for reading and writing, creating what is
 // missing. Throws journal_error: the folder or file cannot be created, the
-// file is not a database, is corrupt or another program's, its schema is
-// newer than this program's, or it stays locked beyond the busy timeout.
+// file (or SQLite's -wal or -shm beside it) belongs to another user or can be
+// written by others (then it is left untouched), the file is not a database,
+// is corrupt or another program's, its schema is newer than this program's,
+// or it stays locked beyond the busy timeout. SQLite's -wal and -shm are
+// mode 0600.
 std::unique_ptr<sqlite_database> open_journal_file(const std::string& path, const journal_options& options);
 
 // The same for a journal that must exist already: null when there is no file.

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -204,15 +206,33 @@ TEST_F(CliJournal, JournalOffWritesNoFileAndChangesNoLine) {
 
 TEST_F(CliJournal, AJournalThatCannotBeUsedIsOneWarningAndTheRunGoesOn) {
     std::filesystem::create_directories(folder.file("a-folder"));
-    const cli_result r = run({"--config", config("journal = " + folder.file("a-folder") + "\n"), pdf});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "An essay of exactly seven words here.\n");
-    const std::vector<std::string> lines = lines_of(r.err);
-    EXPECT_THAT(lines, Contains("velloquin-cli: warning: journal \"" + folder.file("a-folder") +
-                                "\": unable to open database file; going on without it"));
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) { return line.find("warning:") != std::string::npos; }),
-              1);
+    // A journal anyone may write: its answers could be planted. It stays as it was.
+    ASSERT_EQ(run({"--config", config(), pdf}).status, 0);
+    ASSERT_EQ(::chmod(journal_path.c_str(), 0666), 0);
+    const std::string shared_bytes = read_whole_file(journal_path);
+    struct unusable_case {
+        std::string journal, reason;
+    };
+    for (const auto& c : {unusable_case{folder.file("a-folder"), "unable to open database file"},
+                          unusable_case{journal_path, "the file can be written by other users (mode 0666)"}}) {
+        SCOPED_TRACE(c.reason);
+        const std::size_t before = service.request_count();
+        const cli_result r = run({"--config", config("journal = " + c.journal + "\n"), pdf});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "An essay of exactly seven words here.\n");
+        EXPECT_GT(service.request_count(), before) << "nothing was taken from the journal";
+        const std::vector<std::string> lines = lines_of(r.err);
+        EXPECT_THAT(lines, Contains("velloquin-cli: warning: journal \"" + c.journal + "\": " + c.reason +
+                                    "; going on without it"));
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.find("warning:") != std::string::npos; }),
+                  1);
+    }
+    EXPECT_EQ(read_whole_file(journal_path), shared_bytes);
+    const cli_result history = run({"--config", config(), "--history"});
+    EXPECT_EQ(history.status, 1);
+    EXPECT_EQ(lines_of(history.err).back(), "velloquin-cli: error: journal \"" + journal_path +
+                                                "\": the file can be written by other users (mode 0666)");
 }
 
 }  // namespace

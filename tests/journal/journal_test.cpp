@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "journal/journal_record.h"
@@ -368,6 +371,100 @@ TEST_P(JournalFault, WarnsOnceNamingTheFileAndReasonAndGoesQuiet) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalFault, ::testing::ValuesIn(fault_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A journal someone else could write is not the user's own: its answers
+// could be planted. One warning naming it, the run goes on, and neither the
+// file nor the folder beside it changes.
+struct foreign_case {
+    const char* name;
+    const char* file;  // the journal, or SQLite's file beside it, that is not the user's own
+    mode_t mode;
+    bool owned_by_another;
+    std::string reason;  // after "warning: journal \"<path>\": "; {path} stands for the journal
+};
+
+void PrintTo(const foreign_case& c, std::ostream* out) { *out << c.name; }
+
+class JournalNotTheUsersOwn : public ::testing::TestWithParam<foreign_case> {};
+
+constexpr uid_t another_user = 65534;  // nobody
+
+TEST_P(JournalNotTheUsersOwn, IsLeftUntouchedWithOneWarning) {
+    const foreign_case& c = GetParam();
+    scratch_folder folder("journal-foreign");
+    const std::string paper = folder.file("paper.pdf");
+    write_whole_file(paper, "%PDF-1.4");
+    const std::string path = make_journal_file(folder.file("journal.sqlite3"));
+    const std::string odd = path + c.file;
+    if (!std::filesystem::exists(odd)) write_whole_file(odd, "");
+    ASSERT_EQ(::chmod(odd.c_str(), c.mode), 0);
+    if (c.owned_by_another) {
+        if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+        ASSERT_EQ(::chown(odd.c_str(), another_user, another_user), 0);
+    }
+    const auto listing = [&folder] {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            struct stat info {};
+            ::stat(entry.path().c_str(), &info);
+            files.push_back(entry.path().filename().string() + " " + std::to_string(info.st_mode) + " " +
+                            std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_nsec) + " " +
+                            hex_text(sha256(read_whole_file(entry.path()))));
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> before = listing();
+    journal j(path);
+    notice_lines notices;
+
+    EXPECT_FALSE(j.begin_run(paper, notices.callback()));
+    EXPECT_THROW(j.essays(), journal_error);
+
+    std::string reason = c.reason;
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"{path}", path}, {"{uid}", std::to_string(another_user)}}) {
+        if (const auto at = reason.find(from); at != std::string::npos) reason.replace(at, from.size(), to);
+    }
+    EXPECT_THAT(notices.lines(), ElementsAre("warning: journal \"" + path + "\": " + reason + "; going on without it"));
+    EXPECT_EQ(listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JournalNotTheUsersOwn,
+    ::testing::Values(
+        foreign_case{"AnotherUsersFile", "", 0600, true, "the file belongs to another user (uid {uid})"},
+        foreign_case{"WritableByEveryone", "", 0666, false, "the file can be written by other users (mode 0666)"},
+        foreign_case{"WritableByItsGroup", "", 0660, false, "the file can be written by its group (mode 0660)"},
+        foreign_case{"WritableByOthersOnly", "", 0602, false, "the file can be written by other users (mode 0602)"},
+        foreign_case{"AnotherUsersLog", "-wal", 0600, true, "\"{path}-wal\" belongs to another user (uid {uid})"},
+        foreign_case{"SharedMemoryWritableByEveryone", "-shm", 0666, false,
+                     "\"{path}-shm\" can be written by other users (mode 0666)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The journal's files are the user's alone whatever the umask, and SQLite's
+// files beside a journal the user opened up to reading are not.
+TEST_F(Journal, ItsFilesAreTheOwnersAloneWhateverTheUmask) {
+    for (const mode_t mask : {0000, 0022, 0077}) {
+        SCOPED_TRACE(mask);
+        scratch_folder fresh("journal-umask");
+        const std::string created = fresh.file("new/journal.sqlite3");
+        const std::string readable = make_journal_file(fresh.file("readable.sqlite3"));
+        ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+        const mode_t earlier = ::umask(mask);
+        for (const std::string& journal_path : {created, readable}) {
+            journal j(journal_path);
+            const auto record = begin(j);
+            ASSERT_TRUE(record) << ::testing::PrintToString(notices.lines());
+            record->record_answer(answer_for("{}", "a summary"));
+            EXPECT_EQ(mode_of(journal_path + "-wal"), 0600u) << journal_path;
+            EXPECT_EQ(mode_of(journal_path + "-shm"), 0600u) << journal_path;
+        }
+        ::umask(earlier);
+        EXPECT_EQ(mode_of(created), 0600u);
+        EXPECT_EQ(mode_of(fresh.file("new")), 0700u);
+    }
+}
 
 TEST_F(Journal, LockedBeyondTheTimeoutIsAFaultLikeAnyOther) {
     {
