@@ -4,7 +4,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <atomic>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,6 +15,7 @@
 
 #include "base/file_kind.h"
 #include "base/run_error.h"
+#include "base/text_helpers.h"
 
 namespace velloquin {
 
@@ -61,10 +62,30 @@ struct temporary_file {
     }
 };
 
-std::string random_suffix() {
-    static std::atomic<unsigned> counter{0};
+// ".vq-XXXXXX.tmp": short, so that any name the folder allows for the file
+// leaves room for it.
+std::string temporary_name() {
+    constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
-    return std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(generator() % 1000000);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::string name = ".vq-";
+    for (int i = 0; i < 6; ++i) name += letters[pick(generator)];
+    return name + ".tmp";
+}
+
+fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
+
+// A new file in `folder`, created exclusively with `mode` (less the umask);
+// errno is set when there is none.
+temporary_file create_temporary_in(const fs::path& folder, mode_t mode) {
+    temporary_file temp;
+    for (int attempt = 0; attempt < 16 && temp.fd < 0; ++attempt) {
+        const std::string candidate = (folder / temporary_name()).string();
+        temp.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (temp.fd >= 0) temp.path = candidate;
+        if (temp.fd < 0 && errno != EEXIST) break;
+    }
+    return temp;
 }
 
 // A new file beside `target`, created exclusively, with `mode` when given.
@@ -73,25 +94,43 @@ std::string random_suffix() {
 temporary_file create_temporary_beside(const fs::path& target, const std::string& path, std::optional<mode_t> mode) {
     struct stat existing {};
     const bool replaces = ::stat(target.c_str(), &existing) == 0;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    temporary_file temp;
-    for (int attempt = 0; attempt < 16 && temp.fd < 0; ++attempt) {
-        const std::string candidate =
-            (folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp")).string();
-        temp.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
-        if (temp.fd >= 0)
-            temp.path = candidate;
-        else if (errno != EEXIST)
-            fail(path, std::strerror(errno));
-    }
-    if (temp.fd < 0) fail(path, "could not create a temporary file beside it");
+    temporary_file temp = create_temporary_in(folder_of(target), mode.value_or(0666));
+    if (temp.fd < 0) fail(path, errno == EEXIST ? "could not create a temporary file beside it" : std::strerror(errno));
     if (mode && ::fchmod(temp.fd, *mode) != 0) fail(path, std::strerror(errno));
     if (!mode && replaces && ::fchmod(temp.fd, existing.st_mode & 07777) != 0) fail(path, std::strerror(errno));
     return temp;
 }
 
+// Why no file can be made in `folder`, or empty. A file is made there and
+// removed again: that holds for whoever runs, root included, on any file
+// system (read-only, immutable, another machine's), where access() would
+// say yes to root whatever the folder.
+std::string folder_problem(const fs::path& folder) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return errno == ENOENT ? "the folder " + in_quotes(folder.string()) + " does not exist"
+                               : "the folder " + in_quotes(folder.string()) + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(status.st_mode)) return in_quotes(folder.string()) + " is not a folder";
+    const temporary_file probe = create_temporary_in(folder, 0600);
+    if (probe.fd < 0) {
+        return "no file can be made in the folder " + in_quotes(folder.string()) + ": " + std::strerror(errno);
+    }
+    return {};
+}
+
+// Why the name of `target` does not fit its folder, or empty.
+std::string name_problem(const fs::path& target) {
+    const std::size_t length = target.filename().string().size();
+    const long allowed = ::pathconf(folder_of(target).c_str(), _PC_NAME_MAX);
+    const std::size_t most = allowed > 0 ? static_cast<std::size_t>(allowed) : NAME_MAX;
+    if (length <= most) return {};
+    return "its name is " + std::to_string(length) + " bytes long, more than the " + std::to_string(most) +
+           " its folder allows";
+}
+
 void sync_folder(const fs::path& target) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path folder = folder_of(target);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);  // best effort: the rename itself has already happened
@@ -103,21 +142,29 @@ void sync_folder(const fs::path& target) {
 std::string output_path_problem(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        return errno == ENOENT ? std::string() : std::strerror(errno);  // a new file is fine
+        // A new file is fine; a missing folder or a long name are for the
+        // folder and name checks to word.
+        return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ? std::string() : std::strerror(errno);
     }
     if (!S_ISREG(status.st_mode)) return "it is " + file_kind_name(status.st_mode) + ", not a regular file";
     return {};
 }
 
-void replace_file(const std::string& path, std::string_view content, std::optional<mode_t> mode,
-                  const write_call& write_some) {
+// `path` with a symbolic link resolved to what it points to.
+fs::path written_path(const std::string& path) {
     std::error_code error;
-    if (path.empty()) fail(path, "no file name");
     fs::path target(path);
     if (fs::is_symlink(target, error)) {
         fs::path resolved = fs::weakly_canonical(target, error);
         if (!error) target = std::move(resolved);
     }
+    return target;
+}
+
+void replace_file(const std::string& path, std::string_view content, std::optional<mode_t> mode,
+                  const write_call& write_some) {
+    if (path.empty()) fail(path, "no file name");
+    const fs::path target = written_path(path);
     if (const std::string problem = output_path_problem(target.string()); !problem.empty()) fail(path, problem);
 
     const termination_signals_held held;  // outlives `temp`
@@ -137,7 +184,19 @@ void replace_file(const std::string& path, std::string_view content, std::option
 }  // namespace
 
 void check_output_path(const std::string& path) {
-    if (const std::string problem = output_path_problem(path); !problem.empty()) fail(path, problem);
+    if (path.empty()) fail(path, "no file name");
+    const fs::path target = written_path(path);
+    if (const std::string problem = output_path_problem(target.string()); !problem.empty()) fail(path, problem);
+    if (const std::string problem = folder_problem(folder_of(target)); !problem.empty()) {
+        throw output_folder_unusable("cannot write " + in_quotes(path) + ": " + problem);
+    }
+    if (const std::string problem = name_problem(target); !problem.empty()) fail(path, problem);
+}
+
+void check_output_folder(const std::string& folder) {
+    if (const std::string problem = folder_problem(folder); !problem.empty()) {
+        throw output_folder_unusable("cannot write the essays: " + problem);
+    }
 }
 
 void write_file_atomically(const std::string& path, std::string_view content) {

@@ -13,12 +13,20 @@
 
 namespace velloquin {
 
-// Throws run_error naming `path` and what it is when `path` exists (after
-// following symbolic links) and is not a regular file: a FIFO, a device, a
-// directory, a socket is never replaced by the essay.
+// Before anything is paid for: throws run_error naming `path` when the essay
+// could not be written there. An existing `path` (after following symbolic
+// links) must be a regular file: a FIFO, a device, a directory, a socket is
+// never replaced by the essay. Its name must fit the folder (NAME_MAX), and
+// the folder must exist and take a new file (output_folder_unusable
+// otherwise): a file is made there and removed to find out.
 void check_output_path(const std::string& path);
 
-// Writes `content` to a temporary file in the same folder, flushes it to disk
+// The same for a folder of essays: output_folder_unusable unless it exists
+// and takes a new file.
+void check_output_folder(const std::string& folder);
+
+// Writes `content` to a temporary file in the same folder (".vq-XXXXXX.tmp",
+// short enough for any essay name the folder allows), flushes it to disk
 // and renames it over `path` (through a symbolic link, onto its target). On
 // failure the earlier file is untouched, the temporary file is removed, and
 // run_error names `path` and the reason. SIGINT, SIGTERM and SIGHUP wait

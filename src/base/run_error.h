@@ -24,4 +24,10 @@ struct service_unusable : run_error {
     using run_error::run_error;
 };
 
+// The folder an essay goes to takes no file: every essay after it would fail
+// there too, after its requests were paid for.
+struct output_folder_unusable : run_error {
+    using run_error::run_error;
+};
+
 }  // namespace velloquin

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/output_file.h"
+#include "base/run_error.h"
 #include "base/text_helpers.h"
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
@@ -112,6 +114,13 @@ int run_batch_cli(const cli_options& options, const run_options& run, chat_clien
     if (error) {
         display.line(
             program_line("error: cannot create the folder " + in_quotes(options.output_dir) + ": " + error.message()));
+        return 1;
+    }
+    // Before any paper is read or paid for.
+    try {
+        check_output_folder(options.output_dir);
+    } catch (const run_error& e) {
+        display.line(program_line(std::string("error: ") + e.what()));
         return 1;
     }
 

@@ -134,9 +134,9 @@ private:
         } catch (const run_cancelled&) {
             result.state = paper_state::stopped;
         } catch (const service_unusable& e) {
-            result.state = paper_state::failed;
-            result.error = e.what();
-            result.stopped_batch = stop_all(e.what());
+            stop_on(e, result);
+        } catch (const output_folder_unusable& e) {
+            stop_on(e, result);
         } catch (const std::exception& e) {  // run_error, and anything a library let through
             // Once the batch stops, a failure is taken for what the stop did
             // (a reader killed by the same Ctrl+C, say).
@@ -146,6 +146,13 @@ private:
         result.seconds = std::chrono::steady_clock::now() - start;
         result.spent = spent.totals();
         return result;
+    }
+
+    // A failure every later paper would meet too: the batch stops.
+    void stop_on(const run_error& failure, paper_result& result) {
+        result.state = paper_state::failed;
+        result.error = failure.what();
+        result.stopped_batch = stop_all(failure.what());
     }
 
     // Whether `cause` is the first failure to stop the batch.

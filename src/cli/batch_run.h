@@ -1,7 +1,8 @@
 #pragma once
 // Several papers through one chat client: one after another, or `jobs` at a
 // time. A paper that fails leaves the others going; a failure every paper
-// would meet (service_unusable) stops the batch, as does a cancel.
+// would meet (service_unusable, output_folder_unusable) stops the batch, as
+// does a cancel.
 
 #include <atomic>
 #include <chrono>

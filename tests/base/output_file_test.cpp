@@ -228,6 +228,94 @@ TEST_F(OutputFile, ASignalDuringTheWriteLeavesNoTemporaryFile) {
     }
 }
 
+// What check_output_path says of `path` ("" when it takes it), run in a child
+// process; as root the child first becomes nobody, who cannot write where
+// the folder's mode forbids it.
+std::string check_as_a_user(const std::string& path) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        std::string message;
+        try {
+            check_output_path(path);
+        } catch (const run_error& e) {
+            message = e.what();
+        }
+        const bool written = write_all(fds[1], message) == 0;
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(fds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, got);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "the child failed";
+}
+
+// Before a request is paid for, the essay's path is checked as the write
+// will meet it: the folder, whether a file can be made in it by whoever runs
+// (root included), and the name's length. The check leaves nothing behind.
+TEST_F(OutputFile, APathTheEssayCannotReachIsRefusedBeforehand) {
+    std::ofstream(dir / "a-file") << "x";
+    fs::create_directory(dir / "read-only");
+    fs::permissions(dir / "read-only", fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
+    fs::permissions(dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const std::string long_name = std::string(252, 'n') + ".txt";  // 256 bytes
+    struct path_case {
+        std::string path;
+        std::string reason;
+        bool as_a_user = false;  // as nobody when the test runs as root
+    };
+    std::vector<path_case> cases = {
+        {(dir / "missing" / "essay.txt").string(), "the folder \"" + (dir / "missing").string() + "\" does not exist"},
+        {(dir / "a-file" / "essay.txt").string(), "\"" + (dir / "a-file").string() + "\" is not a folder"},
+        {(dir / "read-only" / "essay.txt").string(),
+         "no file can be made in the folder \"" + (dir / "read-only").string() + "\": Permission denied", true},
+        {(dir / long_name).string(), "its name is 256 bytes long, more than the 255 its folder allows"},
+    };
+    // A folder root cannot write either, though access() says it may.
+    if (fs::is_directory("/sys") && ::access("/sys", W_OK) == 0) {
+        cases.push_back({"/sys/essay.txt", "no file can be made in the folder \"/sys\": Permission denied"});
+    }
+    for (const path_case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string expected = "cannot write \"" + c.path + "\": " + c.reason;
+        if (c.as_a_user) {
+            EXPECT_EQ(check_as_a_user(c.path), expected);
+            continue;
+        }
+        try {
+            check_output_path(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const run_error& e) {
+            EXPECT_EQ(e.what(), expected);
+        }
+    }
+    EXPECT_EQ(entries(), 2u);  // a-file, read-only and nothing else
+    EXPECT_TRUE(fs::is_empty(dir / "read-only"));
+}
+
+// Any name the folder allows takes the essay: the temporary file's name
+// beside it is short whatever the essay's is.
+TEST_F(OutputFile, EveryNameTheFolderAllowsTakesTheEssay) {
+    std::string cjk_title;
+    for (int i = 0; i < 80; ++i) cjk_title += "\xE8\xAB\x96";  // 80 characters, 240 bytes
+    for (const std::string& name : {std::string(251, 'n') + ".txt", cjk_title + ".txt", std::string("a")}) {
+        SCOPED_TRACE(name.size());
+        const fs::path path = dir / name;
+        EXPECT_NO_THROW(check_output_path(path.string()));
+        write_file_atomically(path.string(), "the essay");
+        EXPECT_EQ(read_file(path), "the essay");
+        fs::remove(path);
+    }
+    EXPECT_EQ(entries(), 0u);
+}
+
 // Root writes into every folder: run as root, the test is skipped, which its
 // name says in the ctest output.
 TEST_F(OutputFile, AReadOnlyFolderKeepsTheEarlierFile_SkippedAsRootWhoWritesAnywhere) {

@@ -454,6 +454,24 @@ TEST_F(Batch, CommandLinesThatCannotWorkExitWithTwo) {
     EXPECT_FALSE(std::filesystem::exists(out("a.txt")));
 }
 
+// A folder no essay can be written to stops the batch before a paper is read
+// or paid for, as a refused key would after its first request.
+TEST_F(Batch, AnOutputFolderThatTakesNoFileStopsTheBatchAtOnce) {
+    if (!std::filesystem::is_directory("/sys")) GTEST_SKIP() << "no /sys: no folder that root cannot write";
+    fake_service service([](const recorded_request& request, std::size_t) { return echo_reply(request); });
+    const std::string config = folder.file("config.ini");
+    write_whole_file(config, "[openai]\napi_key = sk-batch-secret\nbase_url = " + service.base_url() + "\n");
+    std::ostringstream out_stream, err_stream;
+    const int status = run_cli({"velloquin-cli", "--config", config, "--output-dir", "/sys", paper("a.pdf", "aardvark"),
+                                paper("b.pdf", "bison")},
+                               {out_stream, err_stream, false, {}, 0ms});
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(lines_of(err_stream.str()).back(),
+              "velloquin-cli: error: cannot write the essays: no file can be made in the folder \"/sys\": Permission "
+              "denied");
+    EXPECT_EQ(service.request_count(), 0u);
+}
+
 TEST(BatchTable, LinesUpTheFiguresAndEndsEachRowWithTheResult) {
     const std::vector<listed_paper> papers = {{"a.pdf", "a", "o/a.txt"},
                                               {"long name.pdf", "long name", "o/long name.txt"},

@@ -569,6 +569,36 @@ TEST_F(Cli, ControlCharactersInNamesAndMessagesAreShownEscaped) {
     }
 }
 
+// An essay that could not be written is found out before anything is paid
+// for: the folder, a file in it (root included) and the name's length.
+TEST_F(Cli, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyRequest) {
+    fake_service service([](const recorded_request&, std::size_t) { return completion_reply("fine"); });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"some words here"});
+    struct output_case {
+        std::string output, reason;
+    };
+    std::vector<output_case> cases = {
+        {folder.file("missing/essay.txt"), "the folder \"" + folder.file("missing") + "\" does not exist"},
+        {folder.file(std::string(252, 'n') + ".txt"),
+         "its name is 256 bytes long, more than the 255 its folder allows"},
+    };
+    if (std::filesystem::is_directory("/sys")) {
+        cases.push_back({"/sys/essay.txt", "no file can be made in the folder \"/sys\": Permission denied"});
+    }
+    for (const output_case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const cli_result r = run({"--config", config_for(service), "-o", c.output, pdf});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(lines_of(r.err).back(), "velloquin-cli: error: cannot write \"" + c.output + "\": " + c.reason);
+    }
+    EXPECT_EQ(service.request_count(), 0u);
+    const std::string longest = folder.file(std::string(251, 'n') + ".txt");
+    const cli_result r = run({"--config", config_for(service), "-o", longest, pdf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_whole_file(longest), "fine");
+}
+
 TEST_F(Cli, MaxRequestsBoundsWhatAPaperMayCost) {
     fake_service service([](const recorded_request&, std::size_t) { return completion_reply("fine"); });
     const std::string pdf = folder.file("paper.pdf");
