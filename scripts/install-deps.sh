@@ -5,12 +5,14 @@
 # and exits 1.
 set -euo pipefail
 
+# ca-certificates: https needs the certificate authorities, which
+# --no-install-recommends would otherwise leave out on a minimal system.
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev libfontconfig-dev
   libpoppler-cpp-dev
   libtesseract-dev tesseract-ocr-eng
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev ca-certificates
   nlohmann-json3-dev
   libsqlite3-dev libssl-dev
   libsecret-1-dev gnome-keyring libsecret-tools dbus dbus-daemon

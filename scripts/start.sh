@@ -3,8 +3,9 @@
 # puts config.ini and logo.png beside the program and starts it. Prints a line
 # per step; the build shows its own progress lines (also kept in
 # build/release/build.log).
-# Without a graphical session it builds only velloquin-cli, says where it is
-# and exits 1 (the window could not open).
+# Without a graphical session it builds only velloquin-cli (the build then
+# holds no window program), says once where it is and what to use instead,
+# and exits 0.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -17,12 +18,11 @@ graphical=1
 if [[ "$(uname -s)" == Linux && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   graphical=0
 fi
-no_session="no graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window can open"
 targets=(velloquin-cli)
+window=OFF
 if [[ $graphical -eq 1 ]]; then
   targets+=(VelloQuin)
-else
-  echo "start.sh: $no_session; building velloquin-cli alone" >&2
+  window=ON
 fi
 
 step "Checking the Debian packages"
@@ -30,7 +30,8 @@ step "Checking the Debian packages"
 mkdir -p "$build"
 log="$build/build.log"
 step "Configuring the build in $build"
-if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$log" 2>&1; then
+if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVELLOQUIN_BUILD_WINDOW=$window \
+  >"$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "start.sh: error: configuring the build failed; the whole log is in $log" >&2
   exit 1
@@ -43,19 +44,17 @@ fi
 
 cp -n "$root/resources/config.ini" "$bin/config.ini"
 cp "$root/resources/logo.png" "$bin/logo.png"
-if [[ $graphical -eq 1 ]]; then
-  echo "The window:       $bin/VelloQuin" >&2
-  echo "The command line: $bin/velloquin-cli" >&2
-  echo "To have both on PATH (in ~/.local/bin): cmake --install $build --prefix ~/.local" >&2
-else
-  echo "The command line: $bin/velloquin-cli" >&2
-fi
 if grep -Eq '^[[:space:]]*api_key[[:space:]]*[=:][[:space:]]*$' "$bin/config.ini"; then
   echo "Note: put your API key into $bin/config.ini (api_key = ...) before summarizing." >&2
 fi
 if [[ $graphical -eq 0 ]]; then
-  echo "start.sh: error: $no_session; summarize from the command line with $bin/velloquin-cli PAPER.pdf instead" >&2
-  exit 1
+  echo "No graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot open." >&2
+  echo "Use the command line instead: $bin/velloquin-cli PAPER.pdf (--help lists the rest)." >&2
+  echo "To have it on PATH (in ~/.local/bin): cmake --install $build --prefix ~/.local" >&2
+  exit 0
 fi
+echo "The window:       $bin/VelloQuin" >&2
+echo "The command line: $bin/velloquin-cli" >&2
+echo "To have both on PATH (in ~/.local/bin): cmake --install $build --prefix ~/.local" >&2
 step "Starting VelloQuin"
 exec "$bin/VelloQuin" "$@"

@@ -8,12 +8,15 @@
 namespace velloquin {
 
 const char* const cli_usage =
-    "Usage: velloquin-cli [--config FILE] [--output FILE] PAPER.pdf\n"
-    "       velloquin-cli [--config FILE] --dry-run PAPER.pdf\n"
+    "Usage: velloquin-cli [--config FILE] [RUN OPTIONS] [--output FILE] PAPER.pdf\n"
+    "       velloquin-cli [--config FILE] [RUN OPTIONS] --output-dir DIR [--jobs N] [--skip-existing]\n"
+    "                     PAPER_OR_FOLDER...\n"
+    "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] [--max-requests N] --dry-run PAPER.pdf\n"
     "       velloquin-cli [--config FILE] --check | --list-models\n"
     "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] --show-prompts\n"
     "       velloquin-cli [--config FILE] --history [ID]\n"
-    "       velloquin-cli [--config FILE] --output-dir DIR [--jobs N] [--skip-existing] PAPER_OR_FOLDER...\n"
+    "       velloquin-cli --help | --version\n"
+    "RUN OPTIONS: [--language NAME] [--style STYLE] [--max-requests N] [--stream | --no-stream] [--no-reuse]\n"
     "\n"
     "Summarizes a research paper into an essay of about 500 words through an\n"
     "OpenAI-compatible chat-completion service. The essay goes to standard\n"

@@ -248,6 +248,9 @@ transport_error failure(CURLcode code, CURL* curl, const std::string& host, cons
             return {transport_failure::connect, "could not connect to " + host + ": " + os_error_text(curl)};
         case CURLE_SSL_CONNECT_ERROR:
             return {transport_failure::connect, "secure connection to " + host + " failed: " + detail};
+        case CURLE_SSL_CACERT_BADFILE:  // a minimal system without the certificate authorities' bundle
+            return {transport_failure::other,
+                    "secure connection to " + host + " failed: " + detail + "; install the package ca-certificates"};
         case CURLE_OPERATION_TIMEDOUT: return timeout_error(curl, host, limits);
         case CURLE_ABORTED_BY_CALLBACK:
             if (!state.refused_address.empty()) return refused_address_error(host, state);

@@ -3,7 +3,8 @@
 # beside its own executable (then in ../share/velloquin/), so a plain install
 # puts both next to it, and the system's layout puts the logo in
 # share/velloquin/ and no config.ini at all (cmake/install_layout.cmake); in a
-# macOS application bundle both go to Contents/Resources.
+# macOS application bundle both go to Contents/Resources. Outside a bundle,
+# config.ini is installed with the command line (src/cli), which needs it too.
 
 set(velloquin_resources ${PROJECT_SOURCE_DIR}/resources)
 
@@ -23,37 +24,39 @@ if(APPLE)
     MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
   install(TARGETS VelloQuin BUNDLE DESTINATION .)
 else()
-  install(TARGETS VelloQuin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${velloquin_resources}/logo.png DESTINATION ${VELLOQUIN_DATA_INSTALL_DIR})
+  install(TARGETS VelloQuin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
+  # The window's own files come only with the window program: a build of the
+  # command line alone installs that alone (config.ini comes with it, see
+  # src/cli). They are installed by one piece of code that first looks for
+  # the built program.
   if(VELLOQUIN_SYSTEM_LAYOUT)
     # The menu starts the program found through PATH, as a system's own.
     set(VELLOQUIN_INSTALLED_PROGRAM VelloQuin)
     configure_file(${velloquin_resources}/velloquin.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop @ONLY)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    set(desktop_entry "")
   else()
-    # config.ini holds the user's API key once filled in: a later install must
-    # not replace it.
-    install(CODE "
-      set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-      if(EXISTS \"\$ENV{DESTDIR}\${bindir}/config.ini\")
-        message(STATUS \"Keeping: \$ENV{DESTDIR}\${bindir}/config.ini\")
-      else()
-        file(INSTALL \"${velloquin_resources}/config.ini\" DESTINATION \"\${bindir}\")
-      endif()")
-
     # The desktop entry starts the installed program by its full path (the
     # prefix as given at install time), so that config.ini is found beside it
     # whatever the launcher's working directory.
-    install(CODE "
+    set(desktop_entry "
       set(VELLOQUIN_INSTALLED_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/VelloQuin\")
       configure_file(\"${velloquin_resources}/velloquin.desktop.in\"
-                     \"${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop\" @ONLY)
-      file(INSTALL \"${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop\"
-           DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")")
+                     \"${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop\" @ONLY)")
   endif()
+  set(icons "")
   foreach(size 48 128 256)
-    install(FILES ${velloquin_resources}/icons/velloquin-${size}.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-            RENAME velloquin.png)
+    string(APPEND icons "
+      file(INSTALL \"${velloquin_resources}/icons/velloquin-${size}.png\"
+           DESTINATION \"\${datadir}/icons/hicolor/${size}x${size}/apps\" RENAME velloquin.png)")
   endforeach()
+  install(CODE "
+    if(NOT EXISTS \"$<TARGET_FILE:VelloQuin>\")
+      message(STATUS \"Not built, so not installed: the window program VelloQuin and its files\")
+    else()
+      set(datadir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
+      file(INSTALL \"${velloquin_resources}/logo.png\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${VELLOQUIN_DATA_INSTALL_DIR}\")
+      ${desktop_entry}
+      file(INSTALL \"${CMAKE_CURRENT_BINARY_DIR}/velloquin.desktop\" DESTINATION \"\${datadir}/applications\")
+      ${icons}
+    endif()")
 endif()

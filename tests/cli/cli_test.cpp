@@ -667,7 +667,19 @@ TEST_F(Cli, ReadsScannedPagesUnlessOcrIsOff) {
 TEST_F(Cli, HelpAndVersion) {
     const cli_result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_THAT(help.out, HasSubstr("Usage: velloquin-cli [--config FILE] [--output FILE] PAPER.pdf"));
+    EXPECT_THAT(help.out, ::testing::StartsWith("Usage: velloquin-cli [--config FILE] [RUN OPTIONS] [--output FILE] "
+                                                "PAPER.pdf\n"));
+    // Every option the list names is in a usage line: the lines show every form.
+    const std::string usage = help.out.substr(0, help.out.find("\n\n"));
+    const std::string list = help.out.substr(help.out.find("Options:"));
+    std::vector<std::string> listed;
+    for (const std::string& line : lines_of(list)) {
+        const auto start = line.find("--");
+        if (line.find_first_not_of(' ') != line.find('-') || start == std::string::npos) continue;
+        listed.push_back(line.substr(start, line.find_first_of(" =", start) - start));
+        EXPECT_THAT(usage, HasSubstr(listed.back())) << "the usage lines leave out " << listed.back();
+    }
+    EXPECT_THAT(listed, ::testing::IsSupersetOf({"--config", "--max-requests", "--output-dir", "--no-stream"}));
     const cli_result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_THAT(version.out, HasSubstr("velloquin-cli 0.1.1"));
