@@ -63,7 +63,51 @@ std::size_t unfinished_tail(std::string_view text) {
     return 0;
 }
 
+std::size_t cells_of_character(char32_t c) {
+    if (c < 0x300) return 1;
+    if ((c >= 0x300 && c <= 0x36F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F) ||
+        (c >= 0x20D0 && c <= 0x20FF)) {
+        return 0;  // combining marks, zero-width spaces and joiners, variation selectors
+    }
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFD);
+    return wide ? 2 : 1;
+}
+
+// The next character of `text` and its length; a byte that is not UTF-8 counts as one character.
+utf8_character next_character(std::string_view text) {
+    const utf8_character character = first_utf8_character(text);
+    return character.length == 0 ? utf8_character{0xFFFD, 1} : character;
+}
+
 }  // namespace
+
+std::size_t cells_of(std::string_view text) {
+    std::size_t cells = 0;
+    while (!text.empty()) {
+        const utf8_character character = next_character(text);
+        cells += cells_of_character(character.code_point);
+        text.remove_prefix(character.length);
+    }
+    return cells;
+}
+
+std::string fitted_to_cells(std::string_view text, std::size_t cells) {
+    if (cells_of(text) <= cells) return std::string(text);
+    if (cells == 0) return {};
+    std::string fitted;
+    std::size_t used = 0;
+    while (!text.empty()) {
+        const utf8_character character = next_character(text);
+        const std::size_t width = cells_of_character(character.code_point);
+        if (used + width > cells - 1) break;  // one cell stays for the ellipsis
+        fitted.append(text.substr(0, character.length));
+        used += width;
+        text.remove_prefix(character.length);
+    }
+    return fitted + "\xE2\x80\xA6";
+}
 
 bool steers_terminal(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);

@@ -9,6 +9,7 @@
 // UTF-8 ("\xe9"). Everything else, the backslash included, is unchanged, so
 // escaping twice changes nothing.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,15 @@ std::string escaped_for_line(std::string_view text);
 
 // `text` as lines (an essay): line feeds and tabs stay, the rest as above.
 std::string escaped_for_terminal(std::string_view text);
+
+// How many terminal cells `text` (already escaped) takes on one line: East
+// Asian wide characters and most emoji two, combining marks none, the rest
+// one. Where a terminal might draw a character narrower, this counts it
+// wider, so that a line cut to fit never wraps.
+std::size_t cells_of(std::string_view text);
+
+// `text` cut to at most `cells` cells, ending in "…" when something was cut.
+std::string fitted_to_cells(std::string_view text, std::size_t cells);
 
 // escaped_for_terminal for text that arrives in pieces: a UTF-8 sequence cut
 // between two pieces is held back until its end comes, so it shows as the

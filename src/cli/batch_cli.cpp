@@ -1,5 +1,6 @@
 #include "cli/batch_cli.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -19,39 +20,54 @@ namespace {
 std::string program_line(const std::string& text) { return std::string(cli_program_name) + ": " + text; }
 
 // The status and progress of every paper. Plain lines carry the paper's name;
-// the live line shows the paper whose status changed last.
+// the live line shows the batch: the papers done of all, and those running,
+// by name, with their progress ("[###...]  45%  3 of 10 done; running:
+// a 40%, b 12%"); the bar counts a running paper by its own progress.
 class batch_progress {
 public:
     batch_progress(progress_display& display, bool live, const std::vector<listed_paper>& papers)
         : display_(display), live_(live), papers_(papers), states_(papers.size()) {}
 
-    void status(std::size_t index, const std::string& text) {
+    void started(std::size_t index) {
         std::lock_guard lock(mutex_);
-        states_[index].status = text;
-        if (!live_) {
-            display_.status(papers_[index].name + ": " + text);
-            return;
-        }
-        shown_ = index;
-        show();
+        states_[index].running = true;
+        if (live_) show();
+    }
+
+    void ended(std::size_t index) {
+        std::lock_guard lock(mutex_);
+        states_[index].running = false;
+        ++done_;
+        if (live_) show();
+    }
+
+    void status(std::size_t index, const std::string& text) {
+        if (!live_) display_.status(papers_[index].name + ": " + text);
     }
 
     void progress(std::size_t index, double percent) {
         std::lock_guard lock(mutex_);
         states_[index].percent = percent;
-        if (live_ && index == shown_) show();
+        if (live_) show();
     }
 
 private:
     struct paper_view {
-        std::string status;
+        bool running = false;
         double percent = 0;
     };
 
     void show() {
-        display_.show(states_[shown_].percent, "paper " + std::to_string(shown_ + 1) + " of " +
-                                                   std::to_string(papers_.size()) + ", " + papers_[shown_].name + ": " +
-                                                   states_[shown_].status);
+        double points = 100.0 * static_cast<double>(done_);
+        std::string running;
+        for (std::size_t i = 0; i < states_.size(); ++i) {
+            if (!states_[i].running) continue;
+            points += std::clamp(states_[i].percent, 0.0, 100.0);
+            running += (running.empty() ? "; running: " : ", ") + papers_[i].name + " " +
+                       std::to_string(static_cast<int>(std::clamp(states_[i].percent, 0.0, 100.0))) + "%";
+        }
+        display_.show(points / static_cast<double>(std::max<std::size_t>(papers_.size(), 1)),
+                      std::to_string(done_) + " of " + std::to_string(papers_.size()) + " done" + running);
     }
 
     progress_display& display_;
@@ -59,7 +75,7 @@ private:
     const std::vector<listed_paper>& papers_;
     std::mutex mutex_;
     std::vector<paper_view> states_;
-    std::size_t shown_ = 0;
+    std::size_t done_ = 0;
 };
 
 run_observer paper_observer(const listed_paper& paper, std::size_t index, batch_progress& progress,
@@ -131,7 +147,11 @@ int run_batch_cli(const cli_options& options, const run_options& run, chat_clien
     batch_progress progress(display, environment.err_is_terminal, papers);
     batch_observer observer;
     observer.paper = [&](std::size_t index) { return paper_observer(papers[index], index, progress, display); };
-    observer.ended = [&](std::size_t index, const paper_result& result) { report_end(papers[index], result, display); };
+    observer.started = [&](std::size_t index) { progress.started(index); };
+    observer.ended = [&](std::size_t index, const paper_result& result) {
+        report_end(papers[index], result, display);
+        progress.ended(index);
+    };
     const batch_outcome outcome = run_batch(papers, client, batch, observer);
 
     display.finish();

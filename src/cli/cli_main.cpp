@@ -18,6 +18,7 @@
 #include "cli/progress_display.h"
 #include "cli/prompt_options.h"
 #include "cli/settings_overrides.h"
+#include "cli/terminal_width.h"
 #include "config/api_key_check.h"
 #include "config/program_locations.h"
 #include "config/settings.h"
@@ -124,8 +125,10 @@ run_observer observer_for(progress_display& display, const cli_environment& envi
     observer.retrying = [line](const retry_notice& notice) {
         line(std::string(program_name) + ": " + describe_retry(notice));
     };
-    // On a terminal the essay cannot steer it; to a pipe or a file it goes byte for byte.
-    observer.essay = [&environment](const std::string& text) {
+    // On a terminal the essay cannot steer it, and starts on a line of its own
+    // after the bar's; to a pipe or a file it goes byte for byte.
+    observer.essay = [&environment, &display](const std::string& text) {
+        if (environment.out_is_terminal) display.finish();
         environment.out << (environment.out_is_terminal ? escaped_for_terminal(text) : text) << '\n' << std::flush;
     };
     observer.figures = [line](const std::vector<checked_figure>& figures) { line(figures_line(figures)); };
@@ -147,6 +150,27 @@ int guarded(progress_display& display, Command command) {
         display.line(error_line(e.what()));
         return 1;
     }
+}
+
+// While it lives, a change of the terminal's width draws the live line again.
+class redraw_on_resize {
+public:
+    redraw_on_resize(terminal_width* width, progress_display& display) : width_(width) {
+        if (width_ != nullptr) width_->on_change([&display] { display.resized(); });
+    }
+    ~redraw_on_resize() {
+        if (width_ != nullptr) width_->on_change({});
+    }
+    redraw_on_resize(const redraw_on_resize&) = delete;
+    redraw_on_resize& operator=(const redraw_on_resize&) = delete;
+
+private:
+    terminal_width* width_;
+};
+
+std::function<std::size_t()> columns_of(terminal_width* width) {
+    if (width == nullptr) return {};
+    return [width] { return width->columns(); };
 }
 
 }  // namespace
@@ -172,7 +196,8 @@ int dry_run(const cli_options& options, const loaded_settings& loaded, const cli
 }
 
 int run_cli(const std::vector<std::string>& arguments, const cli_environment& environment) {
-    progress_display display(environment.err, environment.err_is_terminal);
+    progress_display display(environment.err, environment.err_is_terminal, columns_of(environment.err_width));
+    const redraw_on_resize redraw(environment.err_width, display);
     cli_options options;
     try {
         options = parse_cli_options({arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()});

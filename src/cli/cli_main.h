@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cancel_request.h"
+#include "cli/terminal_width.h"
 #include "service/chat_client.h"
 
 namespace velloquin {
@@ -27,6 +28,9 @@ struct cli_environment {
     // A streamed essay is shown while it is written; an essay on a terminal is
     // shown escaped, one to a pipe or a file goes byte for byte.
     bool out_is_terminal = false;
+    // The width of standard error's terminal, kept current by main(); null:
+    // the live line is not cut (tests, standard error not a terminal).
+    terminal_width* err_width = nullptr;
 };
 
 // `arguments` starts with the program's invoked path. Returns the exit status:

@@ -81,9 +81,25 @@ void progress_display::draw_status() {
     }
 }
 
+void progress_display::resized() {
+    std::lock_guard lock(mutex_);
+    if (!live_ || !drawn_ || held_) return;
+    const std::size_t width = columns_ ? columns_() : 0;
+    if (width > 0) {
+        for (std::size_t rows = drawn_cells_ == 0 ? 0 : (drawn_cells_ - 1) / width; rows > 0; --rows) {
+            err_ << clear_line << "\033[1A";
+        }
+    }
+    redraw();
+}
+
 void progress_display::redraw() {
     if (held_) return;
-    err_ << clear_line << render_progress_line(percent_, status_) << std::flush;
+    std::string line = render_progress_line(percent_, status_);
+    // The last column stays free: a line that fills it would wrap on some terminals.
+    if (const std::size_t width = columns_ ? columns_() : 0; width > 1) line = fitted_to_cells(line, width - 1);
+    err_ << clear_line << line << std::flush;
+    drawn_cells_ = cells_of(line);
     drawn_ = true;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // What velloquin-cli shows on standard error during a run: plain lines, or on
-// a terminal a live line with a bar, the percentage and the status text.
+// a terminal a live line with a bar, the percentage and the status text. The
+// live line is cut to the terminal's width, so it never wraps into copies
+// that the next draw cannot clear.
 
+#include <cstddef>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -10,7 +14,9 @@ namespace velloquin {
 
 class progress_display {
 public:
-    progress_display(std::ostream& err, bool live) : err_(err), live_(live) {}
+    // `columns` gives the terminal's width (0 or empty: not known, nothing is cut).
+    progress_display(std::ostream& err, bool live, std::function<std::size_t()> columns = {})
+        : err_(err), live_(live), columns_(std::move(columns)) {}
     ~progress_display() { finish(); }
     progress_display(const progress_display&) = delete;
     progress_display& operator=(const progress_display&) = delete;
@@ -29,6 +35,10 @@ public:
     // the live line ends and is not drawn again until resume(). Lines still print.
     void hold();
     void resume();
+    // The terminal's width changed: the live line is drawn again to fit. A
+    // terminal that rewraps its lines on a resize (most do) may have spread
+    // the old line over several rows; they are cleared first.
+    void resized();
 
 private:
     // The live line, or the status as a plain line.
@@ -38,10 +48,12 @@ private:
 
     std::ostream& err_;
     const bool live_;
+    const std::function<std::size_t()> columns_;
     std::mutex mutex_;
     std::string status_;
     double percent_ = 0;
     bool drawn_ = false;
+    std::size_t drawn_cells_ = 0;  // the width of the live line as last drawn
     bool held_ = false;
 };
 

@@ -120,5 +120,37 @@ TEST(terminal_text, a_piece_shows_at_once_all_but_an_unfinished_character) {
     EXPECT_EQ(pieces.finish(), "");
 }
 
+// A line cut to fit a terminal never takes more cells than it has: wide
+// characters count two, combining marks none; the cut ends in "…".
+TEST(terminal_text, a_line_is_cut_to_the_cells_it_may_take) {
+    struct fit_case {
+        std::string text;
+        std::size_t cells;  // cells_of(text)
+        std::size_t width;  // cut to this many cells
+        std::string fitted;
+    };
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string cjk = "\xE8\xAB\x96\xE6\x96\x87";  // two wide characters
+    const std::string e_acute = "e\xCC\x81";             // e and a combining acute accent
+    const std::vector<fit_case> cases = {
+        {"short", 5, 10, "short"},
+        {"exactly ten", 11, 11, "exactly ten"},
+        {"one too many", 12, 11, "one too ma" + ellipsis},
+        {cjk + "ab", 6, 5, cjk + ellipsis},  // the second wide character would need 2 more cells than are left
+        {cjk + "ab", 6, 4, "\xE8\xAB\x96" + ellipsis},
+        {"caf" + e_acute + "s", 5, 5, "caf" + e_acute + "s"},
+        {"\xF0\x9F\x93\x84 report", 9, 4, "\xF0\x9F\x93\x84 " + ellipsis},
+        {"a\\x1b[2Jb", 9, 5, "a\\x1" + ellipsis},
+        {"anything", 8, 1, ellipsis},
+        {"anything", 8, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(cells_of(c.text), c.cells);
+        EXPECT_EQ(fitted_to_cells(c.text, c.width), c.fitted);
+        EXPECT_LE(cells_of(fitted_to_cells(c.text, c.width)), c.width);
+    }
+}
+
 }  // namespace
 }  // namespace velloquin

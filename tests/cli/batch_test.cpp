@@ -11,10 +11,14 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/wait.h>
+
+#include "base/terminal_text.h"
 #include "cli/batch_report.h"
 #include "cli/cli_main.h"
 #include "support/fake_service.h"
 #include "support/pdf_maker.h"
+#include "support/terminal_program.h"
 #include "support/test_paths.h"
 
 namespace velloquin {
@@ -470,6 +474,77 @@ TEST_F(Batch, AnOutputFolderThatTakesNoFileStopsTheBatchAtOnce) {
               "velloquin-cli: error: cannot write the essays: no file can be made in the folder \"/sys\": Permission "
               "denied");
     EXPECT_EQ(service.request_count(), 0u);
+}
+
+// The live lines drawn on a terminal: what follows each "\r\033[2K" that
+// starts with the bar, up to the next control character.
+std::vector<std::string> live_lines(const std::string& terminal) {
+    std::vector<std::string> lines;
+    const std::string clear = "\r\033[2K";
+    for (auto at = terminal.find(clear); at != std::string::npos; at = terminal.find(clear, at + 1)) {
+        const auto start = at + clear.size();
+        if (terminal.compare(start, 1, "[") != 0) continue;
+        const auto end = terminal.find_first_of("\r\n\033", start);
+        lines.push_back(terminal.substr(start, end - start));
+    }
+    return lines;
+}
+
+// velloquin-cli itself with two papers at a time on a terminal: the live line
+// shows the batch (papers done of all, the running ones by name) on one
+// line that fits the terminal, also after the terminal is made narrower.
+TEST_F(Batch, TheLiveLineShowsTheBatchAndFitsTheTerminal) {
+    fake_service service([](const recorded_request& request, std::size_t) {
+        fake_reply reply = echo_reply(request);
+        reply.delay = 300ms;  // long enough for two papers to run side by side
+        return reply;
+    });
+    const std::string config = folder.file("config.ini");
+    write_whole_file(config,
+                     "[openai]\napi_key = sk-batch-secret\nbase_url = " + service.base_url() + "\njournal = off\n");
+    const std::vector<std::string> names = {"first-paper", "second-paper", "third-paper"};
+    std::vector<std::string> argv = {std::string(VELLOQUIN_BINARY_DIR) + "/bin/velloquin-cli",
+                                     "--config",
+                                     config,
+                                     "--output-dir",
+                                     out(),
+                                     "--jobs",
+                                     "2"};
+    for (std::size_t i = 0; i < names.size(); ++i) argv.push_back(paper(names[i] + ".pdf", paper_words[i]));
+    constexpr unsigned short wide = 100, narrow = 52;
+
+    terminal_program cli(argv, false, wide);
+    ASSERT_TRUE(cli.started());
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (cli.terminal().find(", second-paper") == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const std::size_t before_resize = cli.terminal().size();
+    cli.resize(narrow);
+    const std::optional<int> status = cli.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    const std::string terminal = cli.terminal();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << terminal;
+
+    const std::vector<std::string> wide_lines = live_lines(terminal.substr(0, before_resize));
+    ASSERT_FALSE(wide_lines.empty()) << terminal;
+    bool both_running = false;
+    for (const std::string& line : wide_lines) {
+        EXPECT_LE(cells_of(line), wide - 1u) << line;
+        EXPECT_THAT(line, ::testing::MatchesRegex(R"(\[[#.]{30}\] +[0-9]+%  [0-3] of 3 done.*)")) << line;
+        both_running = both_running || (line.find("running: first-paper") != std::string::npos &&
+                                        line.find(", second-paper") != std::string::npos);
+    }
+    EXPECT_TRUE(both_running) << ::testing::PrintToString(wide_lines);
+    // Once the program has heard of the resize (it clears the rows the
+    // rewrapped line took), every line fits the narrow terminal.
+    const auto heard = terminal.find("\r\033[2K\033[1A", before_resize);
+    ASSERT_NE(heard, std::string::npos) << terminal.substr(before_resize);
+    const std::vector<std::string> narrow_lines = live_lines(terminal.substr(heard));
+    ASSERT_FALSE(narrow_lines.empty());
+    for (const std::string& line : narrow_lines) EXPECT_LE(cells_of(line), narrow - 1u) << line;
+    EXPECT_EQ(narrow_lines.back(), "[##############################] 100%  3 of 3 done");
+    EXPECT_THAT(terminal, Not(HasSubstr("paper 3 of 3")));
 }
 
 TEST(BatchTable, LinesUpTheFiguresAndEndsEachRowWithTheResult) {

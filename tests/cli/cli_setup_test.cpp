@@ -45,10 +45,11 @@ TEST(CliSetUp, AMissingCertificateBundleNamesThePackage) {
         GTEST_SKIP() << "no right to mount here: " << err;
     }
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << err;
-    EXPECT_THAT(lines_of(err).back(),
-                ::testing::MatchesRegex("velloquin-cli: error: model list: secure connection to 127\\.0\\.0\\.1 failed: "
-                                        ".*/etc/ssl/certs/ca-certificates\\.crt.*; install the package "
-                                        "ca-certificates\r?"));
+    EXPECT_THAT(
+        lines_of(err).back(),
+        ::testing::MatchesRegex("velloquin-cli: error: model list: secure connection to 127\\.0\\.0\\.1 failed: "
+                                ".*/etc/ssl/certs/ca-certificates\\.crt.*; install the package "
+                                "ca-certificates\r?"));
     EXPECT_EQ(service.request_count(), 0u);
 }
 

@@ -924,6 +924,29 @@ TEST_F(Cli, StreamedEssayOnOneTerminalWithTheProgressLine) {
     EXPECT_THAT(shown, HasSubstr(expected_middle));
 }
 
+// With the essay and the bar on one terminal, the bar's line ends before the
+// essay starts, streamed or not.
+TEST_F(Cli, TheBarsLineEndsBeforeTheEssayOnOneTerminal) {
+    fake_service service([](const recorded_request& request, std::size_t) {
+        if (request.body.find("Take the following") == std::string::npos) return completion_reply("a summary");
+        if (!asks_for_a_stream(request)) return completion_reply("The essay.");
+        return streamed_reply(answer_events({"The ", "essay."}));
+    });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"Deep learning of cats."});
+    for (const char* stream : {"--no-stream", "--stream"}) {
+        SCOPED_TRACE(stream);
+        std::ostringstream terminal;
+        ASSERT_EQ(run_on({"--config", config_for(service), stream, pdf}, terminal, terminal, true, true), 0)
+            << terminal.str();
+        const std::string shown = terminal.str();
+        const auto essay = shown.find("The essay.");
+        ASSERT_NE(essay, std::string::npos) << shown;
+        EXPECT_EQ(shown[essay - 1], '\n') << shown;
+        EXPECT_THAT(shown, HasSubstr("Status: Done!\n")) << shown;
+    }
+}
+
 TEST_F(Cli, StreamedEssayCutForGoodEndsItsLineBeforeTheError) {
     fake_service service([](const recorded_request& request, std::size_t) {
         if (request.body.find("Take the following") == std::string::npos) return completion_reply("a summary");
@@ -955,6 +978,27 @@ TEST(ProgressLine, DrawsTheFractionOfTheBar) {
     EXPECT_EQ(render_progress_line(0, "Status: Idle"), "[..............................]   0%  Status: Idle");
     EXPECT_EQ(render_progress_line(100.0 / 3.0, "S"), "[##########....................]  33%  S");
     EXPECT_EQ(render_progress_line(100, "S"), "[##############################] 100%  S");
+}
+
+// On a terminal narrower than the live line, the line is cut to one cell
+// less than the width, so that no terminal wraps it; a narrower terminal
+// after a resize gets the rows the old line was spread over cleared first.
+TEST(ProgressLine, TheLiveLineFitsTheTerminalAsItIsResized) {
+    std::ostringstream err;
+    std::size_t columns = 50;
+    {
+        progress_display display(err, true, [&columns] { return columns; });
+        display.status("Status: Finalizing.  This may take just a moment...");
+        columns = 20;
+        display.resized();
+        columns = 0;  // not known any more: nothing is cut
+        display.progress(50);
+    }
+    EXPECT_EQ(err.str(),
+              "\r\033[2K[..............................]   0%  Status: F\xE2\x80\xA6"
+              "\r\033[2K\033[1A\r\033[2K\033[1A"  // 49 cells over 20 columns: 3 rows
+              "\r\033[2K[.................\xE2\x80\xA6"
+              "\r\033[2K[###############...............]  50%  Status: Finalizing.  This may take just a moment...\n");
 }
 
 TEST(ProgressLine, ALiveDisplayKeepsLinesAboveTheBar) {
