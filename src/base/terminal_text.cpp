@@ -63,8 +63,9 @@ std::size_t unfinished_tail(std::string_view text) {
     return 0;
 }
 
+// A malformed sequence (invalid_utf8) counts as one cell.
 std::size_t cells_of_character(char32_t c) {
-    if (c < 0x300) return 1;
+    if (c < 0x300 || c == invalid_utf8) return 1;
     if ((c >= 0x300 && c <= 0x36F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F) ||
         (c >= 0x20D0 && c <= 0x20FF)) {
         return 0;  // combining marks, zero-width spaces and joiners, variation selectors
@@ -75,18 +76,12 @@ std::size_t cells_of_character(char32_t c) {
     return wide ? 2 : 1;
 }
 
-// The next character of `text` and its length; a byte that is not UTF-8 counts as one character.
-utf8_character next_character(std::string_view text) {
-    const utf8_character character = first_utf8_character(text);
-    return character.length == 0 ? utf8_character{0xFFFD, 1} : character;
-}
-
 }  // namespace
 
 std::size_t cells_of(std::string_view text) {
     std::size_t cells = 0;
     while (!text.empty()) {
-        const utf8_character character = next_character(text);
+        const utf8_character character = decode_utf8(text);
         cells += cells_of_character(character.code_point);
         text.remove_prefix(character.length);
     }
@@ -99,7 +94,7 @@ std::string fitted_to_cells(std::string_view text, std::size_t cells) {
     std::string fitted;
     std::size_t used = 0;
     while (!text.empty()) {
-        const utf8_character character = next_character(text);
+        const utf8_character character = decode_utf8(text);
         const std::size_t width = cells_of_character(character.code_point);
         if (used + width > cells - 1) break;  // one cell stays for the ellipsis
         fitted.append(text.substr(0, character.length));

@@ -1,6 +1,5 @@
 #include "base/text_helpers.h"
 
-
 namespace velloquin {
 
 std::string lower_case(std::string_view text) {
