@@ -122,8 +122,8 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     notify(observer.status, status_extracting);
     if (const auto missing = missing_api_key(client.settings())) throw run_error(*missing);
     if (input_path.empty()) throw run_error("no file selected");
-    if (sink != nullptr) sink->check(input_path);
-    check_pdf_file(input_path);  // a paper the reader would refuse never reaches the store
+    check_pdf_file(input_path);                    // a paper the reader would refuse never reaches the store
+    if (sink != nullptr) sink->check(input_path);  // nor is one read whose essay could not be written
 
     const std::unique_ptr<run_record> record = begin_record(input_path, observer, options);
     const pdf_text_result pdf = read_paper(input_path, record.get(), observer, options);

@@ -93,7 +93,7 @@ TEST(model_list, offers_chat_models_first_undated_before_snapshots_at_most_twelv
     EXPECT_EQ(describe_offer({"b", "a", "a"}), "a, b");
     EXPECT_EQ(describe_offer(ids).substr(0, 38), "gpt-4o-mini, gpt-5-mini, llama3.1:8b, ");
     EXPECT_EQ(describe_offer(ids).substr(describe_offer(ids).size() - 5), ", \xE2\x80\xA6");
-    EXPECT_EQ(describe_offer({"evil\x1b[2Jname"}), "evil [2Jname");
+    EXPECT_EQ(describe_offer({"evil\x1b[2Jname", "rlo\xE2\x80\xAE"}), "evil\\x1b[2Jname, rlo\\u202e");
     EXPECT_EQ(describe_offer({}), "");
 }
 

@@ -419,7 +419,9 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         failure_case{"ServiceRefuses", true, true, false, "Status: Summarizing...", "Incorrect API key provided",
                      false},
-        failure_case{"OutputFolderMissing", true, false, true, "Status: Done!", "missing/essay.txt", true},
+        // Found out before the paper is read, so nothing is paid for an essay that could not be kept.
+        failure_case{"OutputFolderMissing", true, false, true, "Status: Extracting text from PDF...",
+                     "missing/essay.txt\": the folder", false},
         failure_case{"OutputIsAFifo", true, false, false, "Status: Extracting text from PDF...",
                      "essay.fifo\": it is a named pipe (FIFO), not a regular file", false, true},
         failure_case{"OverTheRequestCeiling", true, false, false, "Status: Preparing text...",
