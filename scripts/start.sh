@@ -18,7 +18,7 @@ graphical=1
 if [[ "$(uname -s)" == Linux && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   graphical=0
 fi
-targets=(velloquin-cli)
+targets=(velloquin-cli velloquin-man-pages)
 window=OFF
 if [[ $graphical -eq 1 ]]; then
   targets+=(VelloQuin)
