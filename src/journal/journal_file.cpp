@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "base/text_helpers.h"
 #include "journal/journal_schema.h"
@@ -70,6 +71,23 @@ void keep_side_files_private(const std::string& path) {
     for (const char* suffix : {"-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
 }
 
+// Switching a new journal to WAL needs the file to itself and, unlike other
+// statements, does not wait for another program's lock: SQLite answers
+// SQLITE_BUSY at once while, say, the window creates the same new journal.
+// It is tried again until the busy timeout.
+void use_write_ahead_log(sqlite_database& database, std::chrono::milliseconds timeout) {
+    const auto give_up = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        try {
+            database.run("PRAGMA journal_mode = WAL");
+            return;
+        } catch (const sqlite_error& error) {
+            if (error.code != SQLITE_BUSY || std::chrono::steady_clock::now() >= give_up) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 std::unique_ptr<sqlite_database> connect(const std::string& path, const journal_options& options) {
     check_own_files(path);
     try {
@@ -81,7 +99,7 @@ std::unique_ptr<sqlite_database> connect(const std::string& path, const journal_
         // is synced when it is copied into the file, every thousand pages or
         // so, not at each commit or close.
         database->run("PRAGMA synchronous = NORMAL");
-        database->run("PRAGMA journal_mode = WAL");
+        use_write_ahead_log(*database, options.busy_timeout);
         database->skip_checkpoint_on_close();
         switch (inspect_journal_file(*database)) {
             case journal_file_state::current: break;
