@@ -137,7 +137,8 @@ TEST_F(CliTerminalText, HistoryShowsStoredFieldsEscapedAndAbsurdNumbersAsQuestio
     {
         sqlite_database planted(journal_path);
         planted.run(
-            "UPDATE essays SET words = -3, finished_at = -1000, final_model = 'm' || char(27) || '[2J'"
+            "UPDATE essays SET words = -3, finished_at = -1000, final_model = 'm' || char(27) || '[2J',"
+            " figures_not_found = -2"
             " WHERE paper_name = 'paper.pdf'");
     }
     for (const bool terminal : {true, false}) {
@@ -149,7 +150,8 @@ TEST_F(CliTerminalText, HistoryShowsStoredFieldsEscapedAndAbsurdNumbersAsQuestio
         EXPECT_THAT(lines[0], HasSubstr("  clip\\x1b]52;c;aGk=\\x07\\u009b\\u202e\\xff.pdf  gpt-4o-mini, gpt-4o  "));
         EXPECT_FALSE(holds_raw_controls(out.str(), true)) << out.str();
         EXPECT_THAT(lines[1],
-                    ::testing::MatchesRegex("[0-9]+  \\?  paper\\.pdf  gpt-4o-mini, m\\\\x1b\\[2J  \\? words"));
+                    ::testing::MatchesRegex(
+                        "[0-9]+  \\?  paper\\.pdf  gpt-4o-mini, m\\\\x1b\\[2J  \\? words  \\? figures not found"));
     }
     for (const bool terminal : {true, false}) {
         std::ostringstream out, err;
