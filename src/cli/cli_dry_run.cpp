@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "base/text_helpers.h"
+#include "base/terminal_text.h"
 #include "summarize/request_ceiling.h"
 #include "summarize/run_estimate.h"
 #include "summarize/summarization_run.h"

@@ -12,6 +12,8 @@ const char* const cli_usage =
     "       velloquin-cli [--config FILE] [RUN OPTIONS] --output-dir DIR [--jobs N] [--skip-existing]\n"
     "                     PAPER_OR_FOLDER...\n"
     "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] [--max-requests N] --dry-run PAPER.pdf\n"
+    "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] [--max-requests N] --dry-run\n"
+    "                     --output-dir DIR PAPER_OR_FOLDER...\n"
     "       velloquin-cli [--config FILE] --check | --list-models\n"
     "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] --show-prompts\n"
     "       velloquin-cli [--config FILE] --history [ID]\n"
