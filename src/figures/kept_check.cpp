@@ -1,7 +1,8 @@
 #include "figures/kept_check.h"
 
 #include <array>
-#include <charconv>
+
+#include "base/whole_number.h"
 
 namespace velloquin {
 namespace {
@@ -13,14 +14,6 @@ struct status_name {
 constexpr std::array<status_name, 3> status_names = {{{figure_status::found, "found"},
                                                       {figure_status::converted, "converted"},
                                                       {figure_status::not_found, "not-found"}}};
-
-template <typename Number>
-std::optional<Number> number_in(std::string_view field) {
-    Number value{};
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc() || end != field.data() + field.size() || field.empty()) return std::nullopt;
-    return value;
-}
 
 // The next field of `line` (up to a space), taken off it.
 std::string_view next_field(std::string_view& line) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "base/whole_number.h"
 #include "pdf/page_starts.h"
 
 namespace velloquin {
@@ -30,14 +31,6 @@ std::vector<std::string_view> fields_of(std::string_view line) {
         line.remove_prefix(end + 1);
     }
     return fields;
-}
-
-template <typename Number>
-std::optional<Number> number_in(std::string_view field) {
-    Number value{};
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc() || end != field.data() + field.size() || field.empty()) return std::nullopt;
-    return value;
 }
 
 }  // namespace
