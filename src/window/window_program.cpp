@@ -64,7 +64,7 @@ int run_window_program(int& argc, char** argv) {
     options.store = inputs->run_journal.get();
     run_context context{*inputs->client, console, options, inputs->essay};
     connect_window_commands(*window, platform_file_dialog(), context);
-    if (inputs->run_journal) connect_history(*window, *inputs->run_journal, console);
+    if (inputs->run_journal) connect_history(*window, *inputs->run_journal, console, platform_file_dialog());
     window->show();
     // Take the keyboard at start, also on a display without a window manager.
     window->activateWindow();

@@ -5,6 +5,7 @@
 
 #include "base/text_helpers.h"
 #include "window/file_selection.h"
+#include "window/run_report.h"
 #include "window/run_worker.h"
 
 namespace velloquin {
@@ -40,6 +41,9 @@ void window_run::start() {
     job.options.cancelled = &cancelled_;
     before_ = context_.client.totals();
     run_status_ = window_.status_text();
+    output_path_ = window_.output_path();
+    notes_.clear();
+    window_.show_run_report(QString(), false);
     window_.begin_essay();
     running_ = true;
     window_.set_running(true);
@@ -74,9 +78,7 @@ void window_run::connect_reports(run_worker& worker) {
     connect(
         &worker, &run_worker::trace, this, [&console](const std::string& line) { console.out_line(line); }, queued);
     connect(
-        &worker, &run_worker::notice, this,
-        [&console](const std::string& line) { console.err_line(std::string(window_program_name) + ": " + line); },
-        queued);
+        &worker, &run_worker::notice, this, [this](const std::string& line) { note(line); }, queued);
     connect(
         &worker, &run_worker::retrying, this, [this](const retry_notice& notice) { show_retry(notice); }, queued);
     connect(
@@ -93,11 +95,11 @@ void window_run::connect_reports(run_worker& worker) {
         queued);
 
     connect(
-        &worker, &run_worker::done, this, [this] { finish(); }, queued);
+        &worker, &run_worker::done, this, [this] { finish(true); }, queued);
     connect(
         &worker, &run_worker::failed, this,
         [this](const std::string& cause) {
-            finish();  // the totals first: the error is the last line
+            finish(false);  // the totals first: the error is the last line
             context_.console.err_line(std::string(window_program_name) + ": error: " + cause);
             window_.show_status(QString::fromUtf8(status_error_prefix) +
                                 QString::fromStdString(escaped_for_line(cause)));
@@ -107,9 +109,17 @@ void window_run::connect_reports(run_worker& worker) {
         &worker, &run_worker::stopped, this,
         [this] {
             window_.show_status(QString::fromUtf8(status_cancelled));
-            finish();
+            finish(false);
         },
         queued);
+}
+
+// A notice of the run: on standard error, and in the line under the bar.
+void window_run::note(const std::string& line) {
+    context_.console.err_line(std::string(window_program_name) + ": " + line);
+    notes_.push_back(line);
+    const run_report report = notes_report(notes_);
+    window_.show_run_report(report.text, report.warning);
 }
 
 void window_run::show_status(const QString& text) {
@@ -139,14 +149,18 @@ bool window_run::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void window_run::finish() {
+// `saved`: the essay reached the output file, if one was chosen.
+void window_run::finish(bool saved) {
     active_->thread.wait();
     retry_timer_.stop();
-    // What the run cost, on standard error; the status line stays uncluttered.
+    // What the run cost, on standard error and in the line under the bar;
+    // the status line stays uncluttered.
     const chat_totals spent = context_.client.totals() - before_;
     if (spent.requests > 0) {
         context_.console.err_line(std::string(window_program_name) + ": " + describe_totals(spent));
     }
+    const run_report report = finished_run_report(spent, saved ? output_path_ : QString(), notes_);
+    window_.show_run_report(report.text, report.warning);
     running_ = false;
     window_.set_running(false);  // shows the essay as far as it came, when the run stopped or failed
 }

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/essay_settings.h"
 #include "service/chat_client.h"
@@ -16,7 +18,6 @@
 
 namespace velloquin {
 
-inline constexpr const char* status_error_prefix = "Status: Error: ";
 inline constexpr const char* status_cancelled = "Status: Cancelled";
 
 struct run_context {
@@ -46,12 +47,15 @@ public:
 
     // The command of "Summarize": starts a run on paper_path (and
     // output_path) and returns at once. The status line and the bar follow
-    // the run; the essay replaces the summary area's content (with streaming
-    // on, growing while it is written, cleared when the final request is sent
-    // again) and, when an output file was chosen, is written to it. A failure
-    // goes to standard error and shows as "Status: Error: <cause>"; the bar
-    // and the summary area keep what they showed (with streaming on, the
-    // essay as far as it came). Does nothing while a run is going.
+    // the run; the summary area is cleared and then shows the essay (with
+    // streaming on, growing while it is written, cleared when the final
+    // request is sent again) and, when an output file was chosen, it is
+    // written there. A failure goes to standard error and shows as "Status:
+    // Error: <cause>"; the bar and the summary area keep what they showed
+    // (with streaming on, the essay as far as it came). The line under the
+    // bar shows the run's notices as they come and, once it is over, what it
+    // cost and where the essay went (run_report.h). Does nothing while a run
+    // is going.
     void start();
 
     // Esc: the run stops soon (the request in flight is abandoned, a PDF
@@ -71,7 +75,8 @@ private:
     void show_status(const QString& text);
     void show_retry(const retry_notice& notice);
     void cancel_and_wait();
-    void finish();
+    void note(const std::string& line);
+    void finish(bool saved);
 
     main_window& window_;
     run_context& context_;
@@ -82,6 +87,8 @@ private:
     QString run_status_;                  // the last status the run set
     QString retry_status_;                // the status shown while a request waits to be retried
     QTimer retry_timer_;                  // ends that wait on the status line
+    QString output_path_;                 // where the run writes its essay, empty for nowhere
+    std::vector<std::string> notes_;      // the run's notices so far
 };
 
 // The text the status line shows while a request waits to be sent again:
