@@ -10,12 +10,11 @@
 #include "config/settings.h"
 #include "service/chat_answer.h"
 #include "service/model_list.h"
+#include "service/setup_check.h"
 
 namespace velloquin {
 
 namespace {
-
-constexpr const char* not_checked = "not checked";
 
 void print_item(std::ostream& out, const char* item, const std::string& result) {
     out << item << ": " << result << '\n';
@@ -23,21 +22,8 @@ void print_item(std::ostream& out, const char* item, const std::string& result) 
 
 // The model items after an earlier item failed.
 void models_not_checked(std::ostream& out) {
-    print_item(out, "chunk_model", not_checked);
-    print_item(out, "final_model", not_checked);
-}
-
-// Whether `model` is on the list; prints its item either way.
-bool check_model(std::ostream& out, const char* item, const std::string& model, const std::vector<std::string>& ids) {
-    if (std::find(ids.begin(), ids.end(), model) != ids.end()) {
-        print_item(out, item, "ok");
-        return true;
-    }
-    const std::string offer = describe_offer(ids);
-    print_item(out, item,
-               in_quotes(model) + " is not on the service's model list" +
-                   (offer.empty() ? std::string(", which is empty") : "; it offers: " + offer));
-    return false;
+    print_item(out, "chunk_model", item_not_checked);
+    print_item(out, "final_model", item_not_checked);
 }
 
 }  // namespace
@@ -49,7 +35,7 @@ int check_setup(const std::string& config_path, const client_hooks& hooks, std::
         service = read_settings(config_path, settings_part::service).service;
     } catch (const std::exception& e) {  // ini_error, config_error
         print_item(out, "config", e.what());
-        print_item(out, "key", not_checked);
+        print_item(out, "key", item_not_checked);
         models_not_checked(out);
         return 2;
     }
@@ -60,19 +46,11 @@ int check_setup(const std::string& config_path, const client_hooks& hooks, std::
         return 2;
     }
 
-    const chat_client client(service, hooks);
-    std::vector<std::string> ids;
-    try {
-        ids = list_models(client.exchange(), observer);
-    } catch (const run_error& e) {
-        print_item(out, "key", e.what());
-        models_not_checked(out);
-        return 1;
-    }
-    print_item(out, "key", "ok");
-    const bool chunk_ok = check_model(out, "chunk_model", service.chunk_model, ids);
-    const bool final_ok = check_model(out, "final_model", service.final_model, ids);
-    return chunk_ok && final_ok ? 0 : 1;
+    const setup_check checked = check_service_setup(service, hooks, observer);
+    print_item(out, "key", checked.key);
+    print_item(out, "chunk_model", checked.chunk_model);
+    print_item(out, "final_model", checked.final_model);
+    return checked.passed() ? 0 : 1;
 }
 
 void print_model_ids(const chat_client& client, std::ostream& out, const request_observer& observer) {
