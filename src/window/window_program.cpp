@@ -62,7 +62,7 @@ int run_window_program(int& argc, char** argv) {
     run_options options = inputs->options;
     // The journal: the runs' store, and Ctrl+H for the essays it keeps.
     options.store = inputs->run_journal.get();
-    run_context context{*inputs->client, console, options, inputs->essay};
+    run_context context{console, fixed_setup({inputs->client->settings(), options, inputs->essay, nullptr})};
     connect_window_commands(*window, platform_file_dialog(), context);
     if (inputs->run_journal) connect_history(*window, *inputs->run_journal, console, platform_file_dialog());
     window->show();

@@ -37,9 +37,9 @@ void window_run::start() {
     if (running_) return;
     active_.reset();
     cancelled_ = false;
-    run_job job{local_path(window_.paper_path()), local_path(window_.output_path()), context_.options, context_.essay};
-    job.options.cancelled = &cancelled_;
-    before_ = context_.client.totals();
+    run_job job{local_path(window_.paper_path()), local_path(window_.output_path()), context_.setup, context_.hooks,
+                &cancelled_};
+    spent_ = {};
     run_status_ = window_.status_text();
     output_path_ = window_.output_path();
     notes_.clear();
@@ -49,7 +49,7 @@ void window_run::start() {
     window_.set_running(true);
 
     active_ = std::make_unique<active_run>();
-    active_->worker = std::make_unique<run_worker>(context_.client, std::move(job));
+    active_->worker = std::make_unique<run_worker>(std::move(job));
     run_worker& worker = *active_->worker;
     QThread& thread = active_->thread;
     connect_reports(worker);
@@ -94,6 +94,8 @@ void window_run::connect_reports(run_worker& worker) {
         },
         queued);
 
+    connect(
+        &worker, &run_worker::spent, this, [this](const chat_totals& totals) { spent_ = totals; }, queued);
     connect(
         &worker, &run_worker::done, this, [this] { finish(true); }, queued);
     connect(
@@ -155,11 +157,10 @@ void window_run::finish(bool saved) {
     retry_timer_.stop();
     // What the run cost, on standard error and in the line under the bar;
     // the status line stays uncluttered.
-    const chat_totals spent = context_.client.totals() - before_;
-    if (spent.requests > 0) {
-        context_.console.err_line(std::string(window_program_name) + ": " + describe_totals(spent));
+    if (spent_.requests > 0) {
+        context_.console.err_line(std::string(window_program_name) + ": " + describe_totals(spent_));
     }
-    const run_report report = finished_run_report(spent, saved ? output_path_ : QString(), notes_);
+    const run_report report = finished_run_report(spent_, saved ? output_path_ : QString(), notes_);
     window_.show_run_report(report.text, report.warning);
     running_ = false;
     window_.set_running(false);  // shows the essay as far as it came, when the run stopped or failed

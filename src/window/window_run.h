@@ -14,6 +14,7 @@
 #include "service/chat_client.h"
 #include "summarize/summarization_run.h"
 #include "window/main_window.h"
+#include "window/run_worker.h"
 #include "window/window_console.h"
 
 namespace velloquin {
@@ -21,15 +22,14 @@ namespace velloquin {
 inline constexpr const char* status_cancelled = "Status: Cancelled";
 
 struct run_context {
-    chat_client& client;
     window_console& console;
-    run_options options;  // each run adds its own cancel flag
-    // Each run reads its prompts from these, so that a faulty prompt file
-    // shows in the status line like any failed run.
-    essay_settings essay{};
+    // Read at each "Summarize", so that settings changed meanwhile (a key
+    // mended in the file, the settings dialog) take effect at once; a fault
+    // shows in the status line like any failed run. Each run adds its own
+    // cancel flag.
+    run_setup_reader setup;
+    client_hooks hooks{};  // for every run's client
 };
-
-class run_worker;
 
 // The window's runs, one at a time, each on a thread of its own while the
 // window goes on as usual. During a run the three buttons are disabled and
@@ -83,7 +83,7 @@ private:
     std::atomic<bool> cancelled_{false};
     bool running_ = false;
     std::unique_ptr<active_run> active_;  // the last run's thread, kept until the next run
-    chat_totals before_;                  // the client's totals when the run started
+    chat_totals spent_;                   // what the run's requests cost
     QString run_status_;                  // the last status the run set
     QString retry_status_;                // the status shown while a request waits to be retried
     QTimer retry_timer_;                  // ends that wait on the status line

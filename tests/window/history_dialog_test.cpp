@@ -246,10 +246,11 @@ protected:
     // The first call wires the window; each call runs once.
     void run_with(journal& store) {
         if (!context) {
-            client = std::make_unique<chat_client>(settings);
-            context = std::make_unique<run_context>(run_context{*client, console, {}});
-            context->options.final_pause = std::chrono::milliseconds(0);
-            context->options.store = &store;
+            run_options options;
+            options.final_pause = std::chrono::milliseconds(0);
+            options.store = &store;
+            context =
+                std::make_unique<run_context>(run_context{console, fixed_setup({settings, options, {}, nullptr})});
             connect_window_commands(*window, dialog.dialog(), *context);
         }
         window->choose_paper(QString::fromStdString(paper));
@@ -270,7 +271,6 @@ protected:
         return s;
     }();
     scripted_dialog dialog;
-    std::unique_ptr<chat_client> client;
     std::unique_ptr<run_context> context;
 };
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -99,18 +100,22 @@ private:
 // service, the console captured and no pause before the final request.
 class WindowRun : public ::testing::Test {
 protected:
-    ~WindowRun() override { window.reset(); }  // a run still going ends before its client
+    ~WindowRun() override { window.reset(); }  // a run still going ends before the fixture's settings
 
     void start(fake_service::responder respond, client_hooks hooks = {},
                const std::string& api_key = "sk-window-test") {
         service = std::make_unique<fake_service>(std::move(respond));
-        service_settings settings;
         settings.api_key = api_key;
         settings.base_url = service->base_url();
         settings.config_path = folder.file("config.ini");
-        client = std::make_unique<chat_client>(settings, std::move(hooks));
-        context = std::make_unique<run_context>(run_context{*client, console, {}});
-        context->options.final_pause = std::chrono::milliseconds(0);
+        options.final_pause = std::chrono::milliseconds(0);
+        // Each run takes the fixture's settings as they are when it starts.
+        context =
+            std::make_unique<run_context>(run_context{console,
+                                                      [this] {
+                                                          return run_setup{settings, options, essay_choices, nullptr};
+                                                      },
+                                                      std::move(hooks)});
         run = &connect_window_commands(*window, dialog.dialog(), *context);
         shown = std::make_unique<shown_after_reports>(*run, parts);
     }
@@ -142,7 +147,7 @@ protected:
     // A run with streaming on: a short paper, an output file, an earlier
     // essay in the summary area. Returns each text the area held.
     std::vector<QString> summarize_streamed() {
-        context->options.stream = true;
+        options.stream = true;
         window->choose_paper(QString::fromStdString(paper(100)));
         window->choose_output_file(QString::fromStdString(folder.file("essay.txt")));
         parts.summary_output.setPlainText(QStringLiteral("an earlier essay"));
@@ -163,7 +168,9 @@ protected:
     std::ostringstream out, err;
     window_console console{out, err, {}};
     std::unique_ptr<fake_service> service;
-    std::unique_ptr<chat_client> client;
+    service_settings settings;
+    run_options options;
+    essay_settings essay_choices;
     std::unique_ptr<run_context> context;
     window_run* run = nullptr;
     std::unique_ptr<shown_after_reports> shown;
@@ -380,7 +387,7 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
                                                "invalid_request_error", "invalid_api_key")
                                  : summary_or_essay(request, index);
     });
-    context->options.max_requests = c.max_requests;
+    options.max_requests = c.max_requests;
     if (c.choose_paper) window->choose_paper(QString::fromStdString(paper(c.paper_words)));
     if (c.missing_paper) window->choose_paper(QString::fromStdString(folder.file(c.missing_paper)));
     std::string output = c.output_in_missing_folder ? folder.file("missing/essay.txt") : std::string();
@@ -455,6 +462,30 @@ TEST_F(WindowRun, AnEmptyKeyStopsTheRunBeforeAnythingIsSent) {
     EXPECT_EQ(err.str(), "VelloQuin: error: " + expected + "\n");
     EXPECT_EQ(service->request_count(), 0u);
     EXPECT_TRUE(buttons_enabled());
+}
+
+// The settings are taken as they are when "Summarize" is pressed: a key
+// mended after a failed run is the next run's, with no restart.
+TEST_F(WindowRun, EachRunTakesTheSettingsAsTheyAreWhenItStarts) {
+    std::vector<std::string> keys_sent;
+    std::mutex keys_mutex;
+    start(
+        [&](const recorded_request& request, std::size_t index) {
+            const std::lock_guard lock(keys_mutex);
+            keys_sent.push_back(request.headers.at("authorization"));
+            return summary_or_essay(request, index);
+        },
+        {}, "");
+    window->choose_paper(QString::fromStdString(paper(100)));
+    summarize();
+    EXPECT_THAT(window->status_text().toStdString(), HasSubstr("api_key is empty"));
+
+    settings.api_key = "sk-mended";
+    options.stream = true;
+    summarize();
+    EXPECT_EQ(window->status_text(), "Status: Done!");
+    EXPECT_THAT(keys_sent, ElementsAre("Bearer sk-mended", "Bearer sk-mended"));
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), essay);
 }
 
 // The first request waits until the test lets it go; meanwhile the test acts
@@ -584,8 +615,8 @@ TEST_P(WindowCancel, StopsTheRunAndLeavesTheBarTheTextAndTheOutputFileAlone) {
     start([during = c.during](const recorded_request& request,
                               std::size_t index) { return held_or_refused(during, request, index); },
           hooks);
-    if (c.during == run_phase::pdf_reading) context->options.pdf_reader_command = reader.command();
-    context->options.stream = c.during == run_phase::stream;
+    if (c.during == run_phase::pdf_reading) options.pdf_reader_command = reader.command();
+    options.stream = c.during == run_phase::stream;
     activate();
     std::filesystem::create_directory(folder.file("out"));
     const std::string output = folder.file("out/essay.txt");
@@ -715,7 +746,7 @@ TEST_F(WindowRun, PromptFilesAreReadAtEachRunAndAFaultShowsInTheStatusLine) {
     const std::string prompts = folder.file("prompts");
     std::filesystem::create_directory(prompts);
     write_whole_file(prompts + "/final.txt", "FINAL without a place for the summaries\n");
-    context->essay.prompts_folder = prompts;
+    essay_choices.prompts_folder = prompts;
     window->choose_paper(QString::fromStdString(paper(100)));
 
     summarize();
