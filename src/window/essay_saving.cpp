@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/text_helpers.h"
-#include "summarize/output_file.h"
+#include "base/output_file.h"
 #include "window/file_selection.h"
 #include "window/main_window.h"
 
