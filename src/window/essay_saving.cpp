@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "base/text_helpers.h"
 #include "base/output_file.h"
+#include "base/text_helpers.h"
 #include "window/file_selection.h"
 #include "window/main_window.h"
 
