@@ -6,7 +6,6 @@
 
 #include "base/run_error.h"
 #include "base/text_helpers.h"
-#include "config/api_key_check.h"
 #include "config/settings.h"
 #include "service/chat_answer.h"
 #include "service/model_list.h"
@@ -28,11 +27,17 @@ void models_not_checked(std::ostream& out) {
 
 }  // namespace
 
-int check_setup(const std::string& config_path, const client_hooks& hooks, std::ostream& out,
-                const request_observer& observer) {
-    service_settings service;
+std::string no_key_line(const settings& value, const std::string& reason) {
+    return value.service.key_place == key_store::file && reason.rfind("api_key is empty", 0) == 0
+               ? reason + api_key_advice
+               : reason;
+}
+
+int check_setup(const std::function<settings()>& read, const key_places& keys, const client_hooks& hooks,
+                std::ostream& out, const request_observer& observer) {
+    settings value;
     try {
-        service = read_settings(config_path, settings_part::service).service;
+        value = read();
     } catch (const std::exception& e) {  // ini_error, config_error
         print_item(out, "config", e.what());
         print_item(out, "key", item_not_checked);
@@ -40,11 +45,12 @@ int check_setup(const std::string& config_path, const client_hooks& hooks, std::
         return 2;
     }
     print_item(out, "config", "ok");
-    if (const auto missing = missing_api_key(service)) {
-        print_item(out, "key", *missing + api_key_advice);
+    if (const std::optional<std::string> none = take_api_key(value, keys)) {
+        print_item(out, "key", no_key_line(value, *none));
         models_not_checked(out);
         return 2;
     }
+    const service_settings& service = value.service;
 
     const setup_check checked = check_service_setup(service, hooks, observer);
     print_item(out, "key", checked.key);

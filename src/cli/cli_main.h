@@ -1,11 +1,13 @@
 #pragma once
 // velloquin-cli as a function, so tests can run it in-process.
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/cancel_request.h"
+#include "config/api_key_sources.h"
 #include "service/chat_client.h"
 
 namespace velloquin {
@@ -25,6 +27,10 @@ struct cli_environment {
     // unless config.ini names one (what tests get unless they ask).
     std::string journal_default{};
     bool out_is_terminal = false;  // a streamed essay is shown while it is written
+    // Where a key is looked for when config.ini holds none.
+    key_places keys = system_key_places();
+    std::istream* in = nullptr;  // --set-key reads the key from it; null: no key to read
+    bool in_is_terminal = false;
 };
 
 // `arguments` starts with the program's invoked path. Returns the exit status:

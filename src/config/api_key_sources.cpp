@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 #include "base/text_helpers.h"
 #include "keyring/system_keyring.h"
@@ -24,14 +22,13 @@ key_places system_key_places() {
 std::optional<std::string> take_api_key(settings& value, const key_places& places) {
     service_settings& service = value.service;
     if (!blank(service.api_key)) return std::nullopt;
-    std::error_code error;
-    std::string why = std::filesystem::exists(value.config_path, error) || error
-                          ? "api_key is empty in " + in_quotes(value.config_path)
-                          : "there is no config file " + in_quotes(value.config_path) + " and " + key_variable +
-                                " is not set";
+    std::string why = no_config_file(value.config_path) ? "there is no config file " + in_quotes(value.config_path) +
+                                                              " and " + key_variable + " is not set"
+                                                        : "api_key is empty in " + in_quotes(value.config_path);
     if (service.key_place == key_store::keyring) {
         try {
-            if (const std::optional<std::string> kept = places.keyring ? places.keyring(service.base_url) : std::nullopt;
+            if (const std::optional<std::string> kept =
+                    places.keyring ? places.keyring(service.base_url) : std::nullopt;
                 kept && !blank(*kept)) {
                 service.api_key = *kept;
                 return std::nullopt;

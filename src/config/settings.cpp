@@ -72,11 +72,13 @@ settings read_settings(const std::string& config_path) {
     return settings_from_ini(read_ini_file(config_path), config_path);
 }
 
-settings read_settings_if_any(const std::string& config_path) {
+bool no_config_file(const std::string& config_path) {
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(config_path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return default_settings(config_path);
-    return read_settings(config_path);
+    return std::filesystem::symlink_status(config_path, error).type() == std::filesystem::file_type::not_found;
+}
+
+settings read_settings_if_any(const std::string& config_path) {
+    return no_config_file(config_path) ? default_settings(config_path) : read_settings(config_path);
 }
 
 settings read_settings(const std::string& config_path, settings_part checked) {

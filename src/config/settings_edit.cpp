@@ -13,18 +13,9 @@ namespace velloquin {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Anything but a missing file goes to the reader, which says what is wrong with it.
-bool file_is_there(const std::string& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-}
-
-}  // namespace
-
 ini_section written_settings(const std::string& path) {
-    if (!file_is_there(path)) return {};
+    // Anything but a missing file goes to the reader, which says what is wrong with it.
+    if (no_config_file(path)) return {};
     const ini_document ini = read_ini_file(path);
     const auto section = ini.find("openai");
     return section == ini.end() ? ini_section{} : section->second;
