@@ -53,8 +53,7 @@ TEST(CliKeyring, TheKeyKeptBySetKeyIsTheOneARunSends) {
     EXPECT_THAT(set_lines, HasSubstr("the system keyring for " + service.base_url()));
     const std::string file = read_whole_file(path);
     EXPECT_EQ(file, "# mine\n[openai]\napi_key =\nkey_store = keyring\nbase_url = " + service.base_url() + "\n");
-    EXPECT_EQ(output_of("secret-tool lookup application velloquin base_url '" + service.base_url() + "'"),
-              "sk-kept");
+    EXPECT_EQ(output_of("secret-tool lookup application velloquin base_url '" + service.base_url() + "'"), "sk-kept");
 
     const std::string pdf = folder.file("paper.pdf");
     write_pdf(pdf, {"words"});
