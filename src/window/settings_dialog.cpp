@@ -32,10 +32,10 @@ QString written_or_default(const ini_section& written, const char* name, const s
 }
 
 QString dialog_style() {
-    return toned_label_style() +
-           QStringLiteral("QLineEdit[%1=\"true\"], QComboBox[%1=\"true\"], QSpinBox[%1=\"true\"]"
-                          " { border: 1px solid %2; }")
-               .arg(QLatin1String(fault_property), QLatin1String(colour::error));
+    return toned_label_style() + QStringLiteral(
+                                     "QLineEdit[%1=\"true\"], QComboBox[%1=\"true\"], QSpinBox[%1=\"true\"]"
+                                     " { border: 1px solid %2; }")
+                                     .arg(QLatin1String(fault_property), QLatin1String(colour::error));
 }
 
 void repolish(QWidget& widget) {
@@ -63,7 +63,7 @@ QComboBox* make_model_list(QWidget& parent, const char* name, const QString& spo
 QCheckBox* make_box(QWidget& parent, const char* name, const QString& text) {
     auto* box = new QCheckBox(text, &parent);
     box->setObjectName(QLatin1String(name));
-    box->setAccessibleName(text);
+    box->setAccessibleName(QString(text).remove(QLatin1Char('&')));
     return box;
 }
 
@@ -75,6 +75,7 @@ settings_dialog::settings_dialog(QWidget* parent, settings_dialog_setup setup)
     setWindowTitle(QStringLiteral("Settings"));
     setAccessibleName(QStringLiteral("Settings"));
     setStyleSheet(dialog_style());
+    setMinimumWidth(560);
     place_widgets();
     try {
         written_ = written_settings(setup_.config_path);
@@ -84,8 +85,7 @@ settings_dialog::settings_dialog(QWidget* parent, settings_dialog_setup setup)
     fill(written_);
     connect(&keyring_watch_, &QFutureWatcher<keyring_look>::finished, this,
             [this] { show_keyring(keyring_watch_.result()); });
-    connect(&check_watch_, &QFutureWatcher<setup_check>::finished, this,
-            [this] { show_check(check_watch_.result()); });
+    connect(&check_watch_, &QFutureWatcher<setup_check>::finished, this, [this] { show_check(check_watch_.result()); });
     connect(&save_watch_, &QFutureWatcher<std::optional<std::string>>::finished, this,
             [this] { finish_save(save_watch_.result()); });
     look_at_keyring();
@@ -123,10 +123,12 @@ void settings_dialog::place_widgets() {
     auto* key_row = new QHBoxLayout;
     key_row->addWidget(api_key_, 1);
     key_row->addWidget(show_key_);
-    form->addRow(QStringLiteral("API &key:"), key_row);
+    auto* key_label = new QLabel(QStringLiteral("API &key:"), this);
+    key_label->setBuddy(api_key_);
+    form->addRow(key_label, key_row);
     key_result_ = add_result_label("key_result");
     form->addRow(QString(), key_result_);
-    keyring_box_ = make_box(*this, "keyring_box", QStringLiteral("Keep the key in the system keyring"));
+    keyring_box_ = make_box(*this, "keyring_box", QStringLiteral("K&eep the key in the system keyring"));
     keyring_box_->setEnabled(false);  // until the keyring has answered
     form->addRow(QString(), keyring_box_);
     keyring_note_ = new QLabel(QStringLiteral("Asking the system keyring…"), this);
@@ -164,7 +166,7 @@ void settings_dialog::place_widgets() {
         essay_style_->addItem(QString::fromUtf8(essay_style_name(style).data(), essay_style_name(style).size()));
     }
     form->addRow(QStringLiteral("Essay s&tyle:"), essay_style_);
-    ocr_ = make_box(*this, "ocr", QStringLiteral("Read scanned pages with &OCR"));
+    ocr_ = make_box(*this, "ocr", QStringLiteral("Read &scanned pages with OCR"));
     form->addRow(QString(), ocr_);
     ocr_languages_ = make_line(*this, "ocr_languages", QStringLiteral("OCR languages"));
     form->addRow(QStringLiteral("OCR lan&guages:"), ocr_languages_);
@@ -178,13 +180,13 @@ void settings_dialog::place_widgets() {
     note_->setWordWrap(true);
     layout->addWidget(note_);
     file_label_ = new QLabel(QStringLiteral("Saved in %1").arg(qt(setup_.config_path)), this);
-    file_label_->setObjectName(QStringLiteral("file_label"));
+    file_label_->setObjectName(QStringLiteral("config_file_label"));
     file_label_->setAccessibleName(QStringLiteral("Settings file"));
     file_label_->setWordWrap(true);
     layout->addWidget(file_label_);
 
     auto* buttons = new QDialogButtonBox(this);
-    check_button_ = buttons->addButton(QStringLiteral("Chec&k"), QDialogButtonBox::ActionRole);
+    check_button_ = buttons->addButton(QStringLiteral("&Check"), QDialogButtonBox::ActionRole);
     save_button_ = buttons->addButton(QDialogButtonBox::Save);
     cancel_button_ = buttons->addButton(QDialogButtonBox::Cancel);
     check_button_->setAccessibleName(QStringLiteral("Check"));
@@ -272,16 +274,18 @@ bool settings_dialog::busy() const {
 void settings_dialog::look_at_keyring() {
     const std::string base_url = base_url_->text().trimmed().toStdString();
     const bool with_key = key_was_in_keyring_;
-    keyring_watch_.setFuture(QtConcurrent::run([base_url, with_key] { return velloquin::look_at_keyring(base_url, with_key); }));
+    keyring_watch_.setFuture(
+        QtConcurrent::run([base_url, with_key] { return velloquin::look_at_keyring(base_url, with_key); }));
 }
 
 void settings_dialog::show_keyring(const keyring_look& look) {
     keyring_box_->setEnabled(look.available);
     if (!look.available) {
         keyring_box_->setChecked(false);
-        keyring_note_->setText(QStringLiteral("No system keyring to keep the key in (%1): it stays in the file.")
-                                   .arg(qt(look.reason)));
+        keyring_note_->setText(
+            QStringLiteral("No system keyring here (%1): the key stays in the file.").arg(qt(look.reason)));
         keyring_box_->setToolTip(keyring_note_->text());
+        refit();
     } else {
         keyring_note_->setText(look.reason.empty() ? QString() : qt(look.reason));
         keyring_note_->setVisible(!look.reason.empty());
@@ -357,15 +361,15 @@ void settings_dialog::check() {
 
 void settings_dialog::show_check(const setup_check& result) {
     check_button_->setEnabled(true);
-    const auto show = [](QLabel& label, const std::string& text) {
-        label.setText(qt(text));
+    const auto show = [](QLabel& label, const std::string& item, const std::string& text) {
+        label.setText(qt(item + text));
         set_tone(label, text == "ok" ? "" : error_tone);
         label.show();
     };
-    show(*key_result_, "key: " + result.key);
+    show(*key_result_, "key: ", result.key);
     if (result.key_ok()) {
-        show(*chunk_result_, result.chunk_model);
-        show(*final_result_, result.final_model);
+        show(*chunk_result_, "chunk_model: ", result.chunk_model);
+        show(*final_result_, "final_model: ", result.final_model);
         for (QComboBox* list : {chunk_model_, final_model_}) {
             const QString chosen = list->currentText();
             list->clear();
@@ -378,6 +382,7 @@ void settings_dialog::show_check(const setup_check& result) {
     say(result.passed() ? QStringLiteral("Check: the key and both models are fine.")
                         : QStringLiteral("Check: see above what is wrong."),
         !result.passed());
+    refit();
     emit checked();
 }
 
@@ -426,6 +431,14 @@ void settings_dialog::set_busy(bool busy) {
 void settings_dialog::say(const QString& text, bool error) {
     note_->setText(text);
     set_tone(*note_, error ? error_tone : "");
+    refit();
+}
+
+// Taller when its wrapped lines need it (a long check result), never wider.
+void settings_dialog::refit() {
+    if (QLayout* all = layout()) all->activate();
+    const int wanted = heightForWidth(width());
+    if (wanted > height()) resize(width(), wanted);
 }
 
 settings_dialog* open_settings(QWidget& window, settings_dialog_setup setup) {
@@ -436,8 +449,9 @@ settings_dialog* open_settings(QWidget& window, settings_dialog_setup setup) {
 }
 
 void connect_settings(main_window& window, const std::string& config_path) {
-    QObject::connect(&window, &main_window::settings_requested, &window,
-                     [&window, config_path] { open_settings(window, {config_path, {}, false, {}}); });
+    QObject::connect(&window, &main_window::settings_requested, &window, [&window, config_path] {
+        open_settings(window, {config_path, {}, false, {}});
+    });
 }
 
 }  // namespace velloquin

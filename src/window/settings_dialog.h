@@ -83,10 +83,11 @@ private:
     void say(const QString& text, bool error);
     void mark_fault(QWidget* widget);
     void set_busy(bool busy);
+    void refit();
     QLabel* add_result_label(const char* name);
 
     settings_dialog_setup setup_;
-    ini_section written_;          // the file's keys as written
+    ini_section written_;  // the file's keys as written
     bool key_was_in_keyring_ = false;
     std::vector<field> fields_;
     std::shared_ptr<std::atomic<bool>> cancelled_;  // ends a Check still going when the dialog closes
