@@ -26,16 +26,16 @@ namespace velloquin {
 
 namespace {
 
-// Why the settings open at start-up, if they must: no file, or no key in it
-// nor in OPENAI_API_KEY (a key in the keyring is taken at the run).
+// Why the settings open at start-up, if they must: no key in the file (or no
+// file) nor in OPENAI_API_KEY; a key in the keyring is taken at the run.
 QString missing_setup(const settings& value, const environment_lookup& environment) {
     const QString path = QString::fromStdString(in_quotes(value.config_path));
-    if (no_config_file(value.config_path)) {
-        return QStringLiteral("No settings yet: enter your API key and press Save (they go to %1).").arg(path);
-    }
     const char* variable = environment(key_variable);
     const bool key_elsewhere = value.service.key_place == key_store::keyring || (variable && *variable);
     if (!trimmed(value.service.api_key).empty() || key_elsewhere) return {};
+    if (no_config_file(value.config_path)) {
+        return QStringLiteral("No settings yet: enter your API key and press Save (they go to %1).").arg(path);
+    }
     return QStringLiteral("No API key yet (api_key is empty in %1): enter yours and press Save.").arg(path);
 }
 
