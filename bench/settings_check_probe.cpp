@@ -32,8 +32,10 @@ public:
     explicit paint_gaps(QWidget& widget) { widget.installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Paint || !counting) return false;
-        if (paints > 0) longest = std::max(longest, since.restart());
-        else since.start();
+        if (paints > 0)
+            longest = std::max(longest, since.restart());
+        else
+            since.start();
         ++paints;
         return false;
     }

@@ -28,7 +28,7 @@ const char* const cli_usage =
     "papers ends the run.\n"
     "\n"
     "Options:\n"
-    "  -c, --config FILE   read this config.ini instead of the one beside the program\n"
+    "  -c, --config FILE   read this config.ini instead of the one the program finds\n"
     "  -o, --output FILE   also write the essay to FILE (UTF-8, replaced atomically)\n"
     "  --max-requests N    refuse a paper that needs more than N chunk and condensing\n"
     "                      requests (default: max_requests in config.ini, or 300)\n"

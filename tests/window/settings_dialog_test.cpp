@@ -124,17 +124,17 @@ TEST_P(SettingsDialogFiles, SaveWithNothingChangedAndCancelLeaveTheFileAsItWas) 
 
 INSTANTIATE_TEST_SUITE_P(
     table, SettingsDialogFiles,
-    ::testing::Values(
-        file_case{"TheShippedFileWithAKey",
-                  [] {
-                      std::string shipped = read_whole_file(VELLOQUIN_SOURCE_DIR "/resources/config.ini");
-                      return shipped.replace(shipped.find("api_key ="), 9, "api_key = sk-shipped");
-                  }()},
-        file_case{"CommentsOddSpacingUnknownKeysAndOtherSections",
-                  "; mine\n[openai]\n# key\nAPI_KEY:sk-1   \n\n  base_url = https://proxy.example/v1/  \n"
-                  "chunk_model=gpt-4.1-mini\nocr = OFF\nstream = True\njournal = runs/journal.sqlite3\n"
-                  "max_requests = 40\nfavourite = blue\n[tools]\nchunk_model = not ours\n"},
-        file_case{"KeyStoreFileSpelledOut", "[openai]\r\napi_key = sk-2\r\nkey_store = file\r\nessay_style = Key-Points\r\n"}),
+    ::testing::Values(file_case{"TheShippedFileWithAKey",
+                                [] {
+                                    std::string shipped = read_whole_file(VELLOQUIN_SOURCE_DIR "/resources/config.ini");
+                                    return shipped.replace(shipped.find("api_key ="), 9, "api_key = sk-shipped");
+                                }()},
+                      file_case{"CommentsOddSpacingUnknownKeysAndOtherSections",
+                                "; mine\n[openai]\n# key\nAPI_KEY:sk-1   \n\n  base_url = https://proxy.example/v1/  \n"
+                                "chunk_model=gpt-4.1-mini\nocr = OFF\nstream = True\njournal = runs/journal.sqlite3\n"
+                                "max_requests = 40\nfavourite = blue\n[tools]\nchunk_model = not ours\n"},
+                      file_case{"KeyStoreFileSpelledOut",
+                                "[openai]\r\napi_key = sk-2\r\nkey_store = file\r\nessay_style = Key-Points\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only the lines of changed keys change; a key the file lacks is added.
