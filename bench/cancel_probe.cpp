@@ -76,14 +76,14 @@ int main(int argc, char** argv) {
     service_settings settings;
     settings.api_key = "cancel-probe";
     settings.base_url = argv[1];
-    chat_client client(settings);
 
     QApplication application(argc, argv);
     apply_black_theme(application);
     std::ostringstream out, err;  // the run's own lines are not wanted here
     window_console console{out, err, {}};
-    run_context context{client, console, {}};
-    if (while_reading) context.options.pdf_reader_command = {"/bin/sh", "-c", "exec sleep 60"};
+    run_options options;
+    if (while_reading) options.pdf_reader_command = {"/bin/sh", "-c", "exec sleep 60"};
+    run_context context{console, fixed_setup({settings, options, {}, nullptr})};
     bench::probe_window probe(context, paper, output);
     main_window* const window = probe.window.get();
     window_run& run = *probe.run;

@@ -112,7 +112,6 @@ int main(int argc, char** argv) {
     service_settings settings;
     settings.api_key = "window-stream-probe";
     settings.base_url = service.base_url();
-    chat_client client(settings);
 
     const std::filesystem::path output =
         std::filesystem::temp_directory_path() / ("window-stream-probe-" + std::to_string(::getpid()) + ".txt");
@@ -120,8 +119,9 @@ int main(int argc, char** argv) {
     apply_black_theme(application);
     std::ostringstream out, err;  // the run's own lines are not wanted here
     window_console console{out, err, {}};
-    run_context context{client, console, {}};
-    context.options.stream = mode != "cpu-whole";
+    run_options options;
+    options.stream = mode != "cpu-whole";
+    run_context context{console, fixed_setup({settings, options, {}, nullptr})};
     bench::probe_window probe(context, QString::fromLocal8Bit(argv[1]), QString::fromStdString(output.string()));
     main_window* const window = probe.window.get();
     window_run& run = *probe.run;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "base/run_error.h"
 #include "base/terminal_text.h"
@@ -12,6 +13,7 @@
 #include "cli/cli_check.h"
 #include "cli/cli_dry_run.h"
 #include "cli/cli_options.h"
+#include "cli/cli_settings.h"
 #include "cli/history_listing.h"
 #include "cli/live_essay.h"
 #include "cli/paper_list.h"
@@ -20,6 +22,7 @@
 #include "cli/settings_overrides.h"
 #include "cli/terminal_width.h"
 #include "config/api_key_check.h"
+#include "config/api_key_sources.h"
 #include "config/program_locations.h"
 #include "config/settings.h"
 #include "figures/figures_line.h"
@@ -46,6 +49,15 @@ std::string announce_config_path(const cli_options& options, const std::string& 
     return config_path;
 }
 
+// config.ini as read for a run: a file named with --config must be there;
+// the one found by the program may not be yet (every default, a first start).
+// With `part`, only that part's faults count.
+settings read_configuration(const cli_options& options, const std::string& config_path,
+                            std::optional<settings_part> part = std::nullopt) {
+    if (options.config_path.empty() && no_config_file(config_path)) return default_settings(config_path);
+    return part ? read_settings(config_path, *part) : read_settings(config_path);
+}
+
 // What a run takes from config.ini and the command line: the settings and
 // the prompt texts they ask for.
 struct loaded_settings {
@@ -55,7 +67,7 @@ struct loaded_settings {
 
 // Reads the configuration; config_error and ini_error pass to the caller.
 loaded_settings load_settings(const cli_options& options, const std::string& config_path) {
-    settings configured = with_command_line(read_settings(config_path), options);
+    settings configured = with_command_line(read_configuration(options, config_path), options);
     prompt_set prompts = load_prompt_set(configured.essay);
     return {std::move(configured), std::move(prompts)};
 }
@@ -221,7 +233,15 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         announce_config_path(options, arguments.empty() ? std::string() : arguments.front(), display);
     const run_observer observer = observer_for(display, environment);
     if (options.history) return print_history(options, config_path, environment, display);
-    if (options.check) return check_setup(config_path, environment.hooks, environment.out, observer);
+    if (!options.set_values.empty() || options.set_key) {
+        std::istringstream nothing;
+        return change_settings(options, config_path,
+                               {environment.in ? *environment.in : nothing, environment.in_is_terminal}, display);
+    }
+    if (options.check) {
+        return check_setup([&] { return read_configuration(options, config_path, settings_part::service); },
+                           environment.keys, environment.hooks, environment.out, observer);
+    }
     if (options.show_prompts) return show_prompts(options, config_path, display, environment.out);
     loaded_settings loaded;
     try {
@@ -231,9 +251,9 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         return 2;
     }
     if (options.dry_run) return dry_run(options, loaded, environment, display);
-    const settings& configured = loaded.configured;
-    if (const auto missing = missing_api_key(configured.service)) {
-        display.line(error_line(*missing + api_key_advice));
+    settings& configured = loaded.configured;
+    if (const std::optional<std::string> none = take_api_key(configured, environment.keys)) {
+        display.line(error_line(no_key_line(configured, *none)));
         return 2;
     }
 

@@ -1,12 +1,14 @@
 #pragma once
 // velloquin-cli as a function, so tests can run it in-process.
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/cancel_request.h"
 #include "cli/terminal_width.h"
+#include "config/api_key_sources.h"
 #include "service/chat_client.h"
 
 namespace velloquin {
@@ -31,6 +33,10 @@ struct cli_environment {
     // The width of standard error's terminal, kept current by main(); null:
     // the live line is not cut (tests, standard error not a terminal).
     terminal_width* err_width = nullptr;
+    // Where a key is looked for when config.ini holds none.
+    key_places keys = system_key_places();
+    std::istream* in = nullptr;  // --set-key reads the key from it; null: no key to read
+    bool in_is_terminal = false;
 };
 
 // `arguments` starts with the program's invoked path. Returns the exit status:

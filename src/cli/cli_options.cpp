@@ -17,9 +17,14 @@ const char* const cli_usage =
     "       velloquin-cli [--config FILE] --check | --list-models\n"
     "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] --show-prompts\n"
     "       velloquin-cli [--config FILE] --history [ID]\n"
-    "       velloquin-cli --help | --version\n"
-    "RUN OPTIONS: [--language NAME] [--style STYLE] [--max-requests N] [--stream | --no-stream]\n"
-    "             [--no-reuse] [--no-figures-check]\n"
+    "       velloquin-cli [--config FILE] [--set NAME=VALUE]... [--set-key]
+"
+    "       velloquin-cli --help | --version
+"
+    "RUN OPTIONS: [--language NAME] [--style STYLE] [--max-requests N] [--stream | --no-stream]
+"
+    "             [--no-reuse] [--no-figures-check]
+"
     "\n"
     "Summarizes a research paper into an essay of about 500 words through an\n"
     "OpenAI-compatible chat-completion service. The essay goes to standard\n"
@@ -33,7 +38,7 @@ const char* const cli_usage =
     "papers ends the run.\n"
     "\n"
     "Options:\n"
-    "  -c, --config FILE   read this config.ini instead of the one beside the program\n"
+    "  -c, --config FILE   read this config.ini instead of the one the program finds\n"
     "  -o, --output FILE   also write the essay to FILE (UTF-8, replaced atomically)\n"
     "  --max-requests N    refuse a paper that needs more than N chunk and condensing\n"
     "                      requests (default: max_requests in config.ini, or 300)\n"
@@ -49,6 +54,12 @@ const char* const cli_usage =
     "                      summaries the journal holds from an earlier run\n"
     "      --history [ID]  list the essays in the journal, newest first, or print\n"
     "                      essay ID to standard output\n"
+    "      --set NAME=VALUE\n"
+    "                      change key NAME of section [openai] of config.ini (checked\n"
+    "                      as it is read; comments and other lines kept) and exit;\n"
+    "                      repeatable; an empty VALUE means the default\n"
+    "      --set-key       read the API key from standard input and keep it where\n"
+    "                      key_store says (config.ini, or the system keyring)\n"
     "      --output-dir DIR\n"
     "                      write each essay to a file in DIR (created if need be);\n"
     "                      needed for more than one paper or a folder\n"
@@ -136,6 +147,33 @@ void check_modes(const cli_options& options, const std::vector<std::string>& pap
     if (!papers.empty()) throw usage_error(std::string(chosen[0]) + " takes no PDF file (" + papers[0] + ")");
 }
 
+// --set NAME=VALUE: a key of section [openai]; never the API key, which
+// other users could read on the command line.
+bool take_setting(const std::vector<std::string>& arguments, std::size_t& i, cli_options& options) {
+    std::string assignment;
+    if (!take_value(arguments, i, "--set", "--set", assignment, "NAME=VALUE")) return false;
+    const std::size_t equals = assignment.find('=');
+    if (equals == std::string::npos || equals == 0) throw usage_error("option --set needs NAME=VALUE");
+    std::string name(trimmed(assignment.substr(0, equals)));
+    if (lower_case(name) == "api_key") {
+        throw usage_error(
+            "the API key goes in through --set-key (standard input), never on the command line, "
+            "where other users can read it");
+    }
+    options.set_values.emplace_back(std::move(name), assignment.substr(equals + 1));
+    return true;
+}
+
+// --set and --set-key change config.ini and go with nothing but --config.
+void check_setting_mode(const cli_options& options, const std::vector<std::string>& papers) {
+    const bool setting = !options.set_values.empty() || options.set_key;
+    if (!setting) return;
+    const bool other_mode = options.dry_run || options.check || options.list_models || options.show_prompts ||
+                            options.history || !options.output_path.empty() || !options.output_dir.empty();
+    if (other_mode) throw usage_error("--set and --set-key change config.ini and go with no other mode");
+    if (!papers.empty()) throw usage_error("--set and --set-key take no PDF file (" + papers.front() + ")");
+}
+
 // --language NAME and --style STYLE, checked as config.ini's keys are.
 bool take_essay_option(const std::vector<std::string>& arguments, std::size_t& i, cli_options& options) {
     std::string value;
@@ -207,6 +245,8 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
             options.no_figures_check = true;
         } else if (argument == "--skip-existing") {
             options.skip_existing = true;
+        } else if (argument == "--set-key") {
+            options.set_key = true;
         } else if (argument == "--stream" || argument == "--no-stream") {
             options.stream = argument == "--stream";
         } else if (!take_history(arguments, i, options) &&
@@ -214,11 +254,13 @@ cli_options parse_cli_options(const std::vector<std::string>& arguments) {
                    !take_value(arguments, i, "--output", "-o", options.output_path) &&
                    !take_value(arguments, i, "--output-dir", "", options.output_dir, "a folder name") &&
                    !take_jobs(arguments, i, options.jobs) && !take_max_requests(arguments, i, options.max_requests) &&
-                   !take_essay_option(arguments, i, options)) {
+                   !take_essay_option(arguments, i, options) && !take_setting(arguments, i, options)) {
             throw usage_error("unknown option " + argument);
         }
     }
     if (options.help || options.version) return options;
+    check_setting_mode(options, papers);
+    if (!options.set_values.empty() || options.set_key) return options;
     if (options.history) {
         if (!papers.empty()) throw usage_error("--history takes no PDF file (" + papers.front() + ")");
         return options;

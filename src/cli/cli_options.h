@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/essay_settings.h"
@@ -36,6 +37,9 @@ struct cli_options {
     bool no_figures_check = false;           // --no-figures-check: the essay's figures are not checked
     bool history = false;                    // --history [ID]: past essays instead of a run
     std::optional<std::int64_t> history_id;  // --history ID: that essay
+    // --set NAME=VALUE (repeatable) and --set-key: config.ini changed, nothing run.
+    std::vector<std::pair<std::string, std::string>> set_values;
+    bool set_key = false;  // the key from standard input, stored where key_store says
 };
 
 inline constexpr std::size_t max_jobs = 8;

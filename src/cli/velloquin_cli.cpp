@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
     environment.journal_default = velloquin::default_journal_path(velloquin::current_journal_facts());
     environment.out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
     environment.err_width = err_width ? &*err_width : nullptr;
+    environment.in = &std::cin;
+    environment.in_is_terminal = ::isatty(STDIN_FILENO) == 1;
     return velloquin::run_cli(arguments, environment);
 }

@@ -1,5 +1,7 @@
 #include "config/program_locations.h"
 
+#include <unistd.h>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -55,6 +57,29 @@ std::string executable_path_of_process() {
 #endif
 }
 
+bool exists(const location_facts& facts, const std::string& path) {
+    return facts.file_exists && facts.file_exists(path);
+}
+
+// The file beside the program, else the user's own, else where a new one goes.
+std::string chosen_config_path(const location_facts& facts, const std::string& beside) {
+    const std::string own = user_config_path(facts);
+    if (exists(facts, beside) || own.empty()) return beside;
+    if (exists(facts, own)) return own;
+    const bool writable = !facts.folder_writable || facts.folder_writable(fs::path(beside).parent_path().string());
+    return writable ? beside : own;
+}
+
+// $XDG_CONFIG_HOME when absolute (the XDG rule: a relative one is ignored),
+// else ~/.config.
+std::string config_home_of_process() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && *xdg == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') return join(home, ".config");
+    return {};
+}
+
 }  // namespace
 
 program_locations locate_program_files(const location_facts& facts) {
@@ -70,9 +95,14 @@ program_locations locate_program_files(const location_facts& facts) {
     const bool bare_name = facts.invoked_path.find('/') == std::string::npos;
     const std::string& invoked =
         bare_name && !facts.executable_path.empty() ? facts.executable_path : facts.invoked_path;
-    return {join(absolute_directory_of(invoked, facts.working_dir), "config.ini"),
+    return {chosen_config_path(facts, join(absolute_directory_of(invoked, facts.working_dir), "config.ini")),
             first_existing(facts, "../share/velloquin", "logo.png")
                 .value_or(join(absolute_directory_of(facts.executable_path, facts.working_dir), "logo.png"))};
+}
+
+std::string user_config_path(const location_facts& facts) {
+    if (facts.user_config_home.empty()) return {};
+    return join(join(facts.user_config_home, "VelloQuin"), "config.ini");
 }
 
 std::string locate_helper_program(const location_facts& facts, const std::string& name) {
@@ -104,6 +134,8 @@ location_facts current_location_facts(const char* argv0) {
         std::error_code ignored;
         return fs::is_regular_file(path, ignored);
     };
+    facts.user_config_home = config_home_of_process();
+    facts.folder_writable = [](const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; };
     return facts;
 }
 

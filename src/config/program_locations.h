@@ -15,6 +15,11 @@ struct location_facts {
     bool macos_bundle = false;    // running from a packaged macOS application
     // Whether a regular file lies at a path; unset: none does.
     std::function<bool(const std::string& path)> file_exists = nullptr;
+    // The user's own config folder: $XDG_CONFIG_HOME when absolute, else
+    // ~/.config; empty when there is no home.
+    std::string user_config_home{};
+    // Whether a new file can be made in a folder; unset: it can.
+    std::function<bool(const std::string& folder)> folder_writable = nullptr;
 };
 
 struct program_locations {
@@ -22,11 +27,17 @@ struct program_locations {
     std::string logo_path;  // where logo.png lies; beside the executable when it lies nowhere
 };
 
-// Pure: computes both paths from the facts. config.ini lies beside the
-// program as invoked. logo.png lies beside the executable (a build tree, a
-// plain folder), or else in an installed layout's share/velloquin/ beside its
-// bin/ (/usr/bin/../share/velloquin/logo.png).
+// Pure: computes both paths from the facts. config.ini is the first that
+// exists of: beside the program as invoked, then the user's own
+// <user_config_home>/VelloQuin/config.ini. When neither exists, it is where a
+// new one goes: beside the program when that folder is writable, else the
+// user's own. logo.png lies beside the executable (a build tree, a plain
+// folder), or else in an installed layout's share/velloquin/ beside its bin/
+// (/usr/bin/../share/velloquin/logo.png).
 program_locations locate_program_files(const location_facts& facts);
+
+// "<user_config_home>/VelloQuin/config.ini"; empty without a user config home.
+std::string user_config_path(const location_facts& facts);
 
 // Pure: where the program `name` that the front ends run lies: beside the
 // executable, or else in an installed layout's libexec/velloquin/ beside its
@@ -38,7 +49,7 @@ std::string locate_helper_program(const location_facts& facts, const std::string
 bool is_macos_bundle_executable(const std::string& executable_path, bool built_for_macos);
 
 // Reads the facts of the running process (argv[0], cwd, /proc/self/exe or the
-// macOS equivalent, and the file system).
+// macOS equivalent, $XDG_CONFIG_HOME and $HOME, and the file system).
 location_facts current_location_facts(const char* argv0);
 
 }  // namespace velloquin

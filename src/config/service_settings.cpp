@@ -68,6 +68,13 @@ void check_base_url(const std::string& url, const std::string& where) {
     }
 }
 
+key_store parse_key_store(const std::string& text, const std::string& where) {
+    const std::string place = lower_case(text);
+    if (place == "file") return key_store::file;
+    if (place == "keyring") return key_store::keyring;
+    throw config_error("key key_store in " + where + " must be file or keyring");
+}
+
 int parse_concurrency(const std::string& text, const std::string& where) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -85,8 +92,9 @@ service_settings read_service_settings(const ini_document& ini, const std::strin
         throw config_error("section [openai] is missing from " + config_path);
     }
     const std::string where = "section [openai] of " + config_path;
+    static const std::string no_key;
     const std::string* api_key = find_key(section->second, "api_key");
-    if (api_key == nullptr) throw config_error("key api_key is missing from " + where);
+    if (api_key == nullptr) api_key = &no_key;
 
     for (const char* key : single_token_keys) check_single_token(section->second, key, config_path);
     const auto characters = std::count_if(api_key->begin(), api_key->end(),
@@ -104,6 +112,9 @@ service_settings read_service_settings(const ini_document& ini, const std::strin
     take_optional(section->second, "chunk_model", settings.chunk_model);
     take_optional(section->second, "final_model", settings.final_model);
     check_base_url(settings.base_url, where);
+    if (const std::string* place = find_key(section->second, "key_store"); place && !place->empty()) {
+        settings.key_place = parse_key_store(*place, where);
+    }
     if (const std::string* n = find_key(section->second, "concurrent_requests"); n && !n->empty()) {
         settings.concurrent_requests = parse_concurrency(*n, where);
     }

@@ -9,8 +9,12 @@
 
 namespace velloquin {
 
+// Where the key is kept: api_key in the file, or the system keyring.
+enum class key_store { file, keyring };
+
 struct service_settings {
-    std::string api_key;       // never printed or logged
+    std::string api_key;  // never printed or logged
+    key_store key_place = key_store::file;
     std::string organization;  // empty: no organization header
     std::string base_url = "https://api.openai.com/v1";
     std::string chunk_model = "gpt-4o-mini";
@@ -19,8 +23,9 @@ struct service_settings {
     std::string config_path;      // where these came from, for messages
 };
 
-// Takes section [openai] of `ini`. Throws config_error when the section or
-// api_key is missing or an optional key holds a bad value.
+// Takes section [openai] of `ini`; an absent api_key is an empty one (the key
+// may be kept elsewhere, api_key_sources.h). Throws config_error when the
+// section is missing or a key holds a bad value.
 service_settings read_service_settings(const ini_document& ini, const std::string& config_path);
 
 }  // namespace velloquin

@@ -53,6 +53,11 @@ const std::vector<setting_key>& setting_keys() {
          [](const ini_document& ini, const std::string& path, settings& v) {
              v.service.api_key = read_service_settings(ini, path).api_key;
          }},
+        {"key_store", settings_part::service,
+         [](const settings& v) { return std::string(v.service.key_place == key_store::keyring ? "keyring" : "file"); },
+         [](const ini_document& ini, const std::string& path, settings& v) {
+             v.service.key_place = read_service_settings(ini, path).key_place;
+         }},
         {"organization", settings_part::service, [](const settings& v) { return v.service.organization; },
          [](const ini_document& ini, const std::string& path, settings& v) {
              v.service.organization = read_service_settings(ini, path).organization;

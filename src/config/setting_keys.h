@@ -12,7 +12,7 @@
 namespace velloquin {
 
 // The keys the settings hold, in lower case, in the order of the shipped
-// config.ini: api_key, organization, base_url, chunk_model, final_model,
+// config.ini: api_key, key_store, organization, base_url, chunk_model, final_model,
 // concurrent_requests, max_requests, essay_language, essay_style, prompts,
 // journal, reuse_summaries, ocr, ocr_languages, stream.
 const std::vector<std::string_view>& setting_names();

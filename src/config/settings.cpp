@@ -1,5 +1,8 @@
 #include "config/settings.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "config/config_error.h"
 #include "config/figures_check_setting.h"
 #include "config/setting_keys.h"
@@ -67,6 +70,15 @@ settings default_settings(const std::string& config_path) {
 
 settings read_settings(const std::string& config_path) {
     return settings_from_ini(read_ini_file(config_path), config_path);
+}
+
+bool no_config_file(const std::string& config_path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(config_path, error).type() == std::filesystem::file_type::not_found;
+}
+
+settings read_settings_if_any(const std::string& config_path) {
+    return no_config_file(config_path) ? default_settings(config_path) : read_settings(config_path);
 }
 
 settings read_settings(const std::string& config_path, settings_part checked) {

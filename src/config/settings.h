@@ -37,6 +37,13 @@ settings read_settings(const std::string& config_path);
 // part). A key at fault in another part keeps its default; the rest is read.
 settings read_settings(const std::string& config_path, settings_part checked);
 
+// Nothing at all lies at `config_path` (a first start).
+bool no_config_file(const std::string& config_path);
+
+// read_settings, or every default when there is no file at `config_path` (a
+// first start; the key may come from elsewhere, api_key_sources.h).
+settings read_settings_if_any(const std::string& config_path);
+
 // The value with nothing set: every default, and no api_key.
 settings default_settings(const std::string& config_path);
 

@@ -4,6 +4,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "window/essay_area.h"
+
 namespace velloquin {
 
 void append_essay_piece(QPlainTextEdit& area, const QString& piece) {
@@ -16,7 +18,7 @@ void append_essay_piece(QPlainTextEdit& area, const QString& piece) {
 }
 
 void show_essay(QPlainTextEdit& area, const QString& essay) {
-    if (area.toPlainText() == essay) return;
+    if (area_text(area) == essay) return;
     area.setPlainText(essay);
 }
 

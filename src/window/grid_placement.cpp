@@ -56,6 +56,20 @@ void place_in_grid(QGridLayout& grid, QWidget& widget, const grid_cell& cell) {
                  cell.sticky);
 }
 
+void give_spare_room(QGridLayout& grid, QWidget& widget, int row, int spare_column) {
+    // The natural widths, as the grid shares them out.
+    grid.setGeometry(QRect(QPoint(0, 0), grid.sizeHint()));
+    for (int column = 0; column < spare_column; ++column) {
+        grid.setColumnMinimumWidth(column, grid.cellRect(row, column).width());
+    }
+    const int index = grid.indexOf(&widget);
+    const Qt::Alignment sticky = grid.itemAt(index)->alignment();
+    QLayoutItem* item = grid.takeAt(index);
+    grid.addItem(item, row, 0, 1, spare_column + 1, sticky);
+    grid.setColumnStretch(spare_column, 1);
+    grid.setRowStretch(row, 1);
+}
+
 QMargins grid_padding(const QGridLayout& grid, const QWidget& widget) {
     const int index = grid.indexOf(&widget);
     if (index < 0) return {};

@@ -23,6 +23,15 @@ struct grid_cell {
 // the widget never covers it.
 void place_in_grid(QGridLayout& grid, QWidget& widget, const grid_cell& cell);
 
+// Makes `widget` (placed with place_in_grid in `row`, from column 0 to
+// `spare_column` - 1) the one that takes the room beyond the grid's natural
+// size: it then spans `spare_column` too, an empty column that takes all the
+// extra width, and its row takes all the extra height. Every other column
+// keeps the width it has at the natural size (also the share of `widget`'s
+// width it got), so the grid's natural size and every other widget's place
+// stay as they were.
+void give_spare_room(QGridLayout& grid, QWidget& widget, int row, int spare_column);
+
 // The padding `place_in_grid` gave `widget` (zero margins if none).
 QMargins grid_padding(const QGridLayout& grid, const QWidget& widget);
 

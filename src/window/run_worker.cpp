@@ -8,8 +8,28 @@
 
 namespace velloquin {
 
-bool run_worker::cancel_requested() const {
-    return job_.options.cancelled != nullptr && job_.options.cancelled->load();
+run_setup_reader fixed_setup(run_setup fixed) {
+    return [fixed = std::move(fixed)] { return fixed; };
+}
+
+bool run_worker::cancel_requested() const { return job_.cancelled != nullptr && job_.cancelled->load(); }
+
+// The settings as they are now, a client of their own, the run.
+void run_worker::summarize(const run_observer& observer) {
+    run_setup setup = job_.setup();
+    run_options& options = setup.options;
+    options.cancelled = job_.cancelled;
+    options.prompts = load_prompt_set(setup.essay);
+    chat_client client(setup.service, job_.hooks);
+    std::unique_ptr<essay_sink> sink;
+    if (!job_.output_path.empty()) sink = std::make_unique<text_file_sink>(job_.output_path);
+    try {
+        run_summarization(job_.paper_path, sink.get(), client, observer, options);
+    } catch (...) {
+        totals_ = client.totals();
+        throw;
+    }
+    totals_ = client.totals();
 }
 
 void run_worker::run() {
@@ -30,18 +50,18 @@ void run_worker::run() {
     observer.essay_piece = [this](const std::string& piece) { emit essay_piece(QString::fromStdString(piece)); };
     observer.essay_restart = [this] { emit essay_restart(); };
     try {
-        std::unique_ptr<essay_sink> sink;
-        if (!job_.output_path.empty()) sink = std::make_unique<text_file_sink>(job_.output_path);
-        job_.options.prompts = load_prompt_set(job_.essay);
-        run_summarization(job_.paper_path, sink.get(), client_, observer, job_.options);
+        summarize(observer);
+        emit spent(totals_);
         emit done();
     } catch (const std::exception& e) {
+        emit spent(totals_);
         // A cancel is a stop, also when it showed as another failure first.
         if (cancel_requested())
             emit stopped();
         else
             emit failed(e.what());
     } catch (...) {
+        emit spent(totals_);
         if (cancel_requested())
             emit stopped();
         else

@@ -5,31 +5,53 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "config/essay_settings.h"
 #include "figures/figure_check.h"
 #include "service/chat_client.h"
+#include "summarize/answer_store.h"
 #include "summarize/summarization_run.h"
 
 namespace velloquin {
+
+// What a run is set up from: the settings as they are when "Summarize" is
+// pressed.
+struct run_setup {
+    service_settings service;  // with the key from wherever it is kept
+    run_options options;       // the ceiling, reuse, OCR, streaming, the store
+    essay_settings essay;      // the prompts are read from these as the run starts
+    // The run's journal, kept while it runs (options.store points at it);
+    // null when options.store is the caller's own or none.
+    std::shared_ptr<answer_store> store;
+};
+
+// Reads the setup afresh for each run, on the run's thread (it may wait on
+// the disk or the keyring). A throw ends the run with that line as its cause.
+using run_setup_reader = std::function<run_setup()>;
+
+// A reader that always gives `fixed` (tests, benches).
+run_setup_reader fixed_setup(run_setup fixed);
 
 // What one run is given when it starts.
 struct run_job {
     std::string paper_path;
     std::string output_path;  // empty: no output file
-    run_options options;      // with the window's cancel flag
-    essay_settings essay;     // the prompts are read from these as the run starts
+    run_setup_reader setup;
+    client_hooks hooks;
+    const std::atomic<bool>* cancelled = nullptr;  // the window's cancel flag
 };
 
 class run_worker final : public QObject {
     Q_OBJECT
 public:
-    // `client` outlives the worker.
-    run_worker(chat_client& client, run_job job) : client_(client), job_(std::move(job)) {}
+    explicit run_worker(run_job job) : job_(std::move(job)) {}
 
-    // Runs the job on the calling thread, reporting as it goes, and ends with
-    // exactly one of done, failed and stopped.
+    // Reads the setup and runs the job on the calling thread, reporting as it
+    // goes; ends with `spent` and then exactly one of done, failed and stopped.
     void run();
 
 signals:
@@ -46,15 +68,17 @@ signals:
     void essay_piece(const QString& piece);
     void essay_restart();
 
+    void spent(const velloquin::chat_totals& totals);  // what the run's requests cost
     void done();
     void failed(const std::string& cause);  // the one-line cause
     void stopped();                         // cancelled before the essay was delivered
 
 private:
     bool cancel_requested() const;
+    void summarize(const run_observer& observer);
 
-    chat_client& client_;
     run_job job_;
+    chat_totals totals_;
 };
 
 }  // namespace velloquin

@@ -1,6 +1,7 @@
 #pragma once
 // What the window's requests do: "Load PDF" and "Save As" ask `dialog` for a
-// file, "Summarize" starts a window_run, Esc cancels it.
+// file ("Save As" with an essay shown and no run going also writes it there),
+// "Summarize" starts a window_run, Esc cancels it.
 
 #include "window/file_selection.h"
 #include "window/main_window.h"

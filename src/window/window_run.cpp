@@ -5,6 +5,7 @@
 
 #include "base/terminal_text.h"
 #include "window/file_selection.h"
+#include "window/run_report.h"
 #include "window/run_worker.h"
 
 namespace velloquin {
@@ -36,16 +37,19 @@ void window_run::start() {
     if (running_) return;
     active_.reset();
     cancelled_ = false;
-    run_job job{local_path(window_.paper_path()), local_path(window_.output_path()), context_.options, context_.essay};
-    job.options.cancelled = &cancelled_;
-    before_ = context_.client.totals();
+    run_job job{local_path(window_.paper_path()), local_path(window_.output_path()), context_.setup, context_.hooks,
+                &cancelled_};
+    spent_ = {};
     run_status_ = window_.status_text();
+    output_path_ = window_.output_path();
+    notes_.clear();
+    window_.show_run_report(QString(), false);
     window_.begin_essay();
     running_ = true;
     window_.set_running(true);
 
     active_ = std::make_unique<active_run>();
-    active_->worker = std::make_unique<run_worker>(context_.client, std::move(job));
+    active_->worker = std::make_unique<run_worker>(std::move(job));
     run_worker& worker = *active_->worker;
     QThread& thread = active_->thread;
     connect_reports(worker);
@@ -74,9 +78,7 @@ void window_run::connect_reports(run_worker& worker) {
     connect(
         &worker, &run_worker::trace, this, [&console](const std::string& line) { console.out_line(line); }, queued);
     connect(
-        &worker, &run_worker::notice, this,
-        [&console](const std::string& line) { console.err_line(std::string(window_program_name) + ": " + line); },
-        queued);
+        &worker, &run_worker::notice, this, [this](const std::string& line) { note(line); }, queued);
     connect(
         &worker, &run_worker::retrying, this, [this](const retry_notice& notice) { show_retry(notice); }, queued);
     connect(
@@ -93,11 +95,13 @@ void window_run::connect_reports(run_worker& worker) {
         queued);
 
     connect(
-        &worker, &run_worker::done, this, [this] { finish(); }, queued);
+        &worker, &run_worker::spent, this, [this](const chat_totals& totals) { spent_ = totals; }, queued);
+    connect(
+        &worker, &run_worker::done, this, [this] { finish(true); }, queued);
     connect(
         &worker, &run_worker::failed, this,
         [this](const std::string& cause) {
-            finish();  // the totals first: the error is the last line
+            finish(false);  // the totals first: the error is the last line
             context_.console.err_line(std::string(window_program_name) + ": error: " + cause);
             window_.show_status(QString::fromUtf8(status_error_prefix) +
                                 QString::fromStdString(escaped_for_line(cause)));
@@ -107,9 +111,17 @@ void window_run::connect_reports(run_worker& worker) {
         &worker, &run_worker::stopped, this,
         [this] {
             window_.show_status(QString::fromUtf8(status_cancelled));
-            finish();
+            finish(false);
         },
         queued);
+}
+
+// A notice of the run: on standard error, and in the line under the bar.
+void window_run::note(const std::string& line) {
+    context_.console.err_line(std::string(window_program_name) + ": " + line);
+    notes_.push_back(line);
+    const run_report report = notes_report(notes_);
+    window_.show_run_report(report.text, report.warning);
 }
 
 void window_run::show_status(const QString& text) {
@@ -139,14 +151,17 @@ bool window_run::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void window_run::finish() {
+// `saved`: the essay reached the output file, if one was chosen.
+void window_run::finish(bool saved) {
     active_->thread.wait();
     retry_timer_.stop();
-    // What the run cost, on standard error; the status line stays uncluttered.
-    const chat_totals spent = context_.client.totals() - before_;
-    if (spent.requests > 0) {
-        context_.console.err_line(std::string(window_program_name) + ": " + describe_totals(spent));
+    // What the run cost, on standard error and in the line under the bar;
+    // the status line stays uncluttered.
+    if (spent_.requests > 0) {
+        context_.console.err_line(std::string(window_program_name) + ": " + describe_totals(spent_));
     }
+    const run_report report = finished_run_report(spent_, saved ? output_path_ : QString(), notes_);
+    window_.show_run_report(report.text, report.warning);
     running_ = false;
     window_.set_running(false);  // shows the essay as far as it came, when the run stopped or failed
 }

@@ -7,28 +7,29 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/essay_settings.h"
 #include "service/chat_client.h"
 #include "summarize/summarization_run.h"
 #include "window/main_window.h"
+#include "window/run_worker.h"
 #include "window/window_console.h"
 
 namespace velloquin {
 
-inline constexpr const char* status_error_prefix = "Status: Error: ";
 inline constexpr const char* status_cancelled = "Status: Cancelled";
 
 struct run_context {
-    chat_client& client;
     window_console& console;
-    run_options options;  // each run adds its own cancel flag
-    // Each run reads its prompts from these, so that a faulty prompt file
-    // shows in the status line like any failed run.
-    essay_settings essay{};
+    // Read at each "Summarize", so that settings changed meanwhile (a key
+    // mended in the file, the settings dialog) take effect at once; a fault
+    // shows in the status line like any failed run. Each run adds its own
+    // cancel flag.
+    run_setup_reader setup;
+    client_hooks hooks{};  // for every run's client
 };
-
-class run_worker;
 
 // The window's runs, one at a time, each on a thread of its own while the
 // window goes on as usual. During a run the three buttons are disabled and
@@ -46,12 +47,15 @@ public:
 
     // The command of "Summarize": starts a run on paper_path (and
     // output_path) and returns at once. The status line and the bar follow
-    // the run; the essay replaces the summary area's content (with streaming
-    // on, growing while it is written, cleared when the final request is sent
-    // again) and, when an output file was chosen, is written to it. A failure
-    // goes to standard error and shows as "Status: Error: <cause>"; the bar
-    // and the summary area keep what they showed (with streaming on, the
-    // essay as far as it came). Does nothing while a run is going.
+    // the run; the summary area is cleared and then shows the essay (with
+    // streaming on, growing while it is written, cleared when the final
+    // request is sent again) and, when an output file was chosen, it is
+    // written there. A failure goes to standard error and shows as "Status:
+    // Error: <cause>"; the bar and the summary area keep what they showed
+    // (with streaming on, the essay as far as it came). The line under the
+    // bar shows the run's notices as they come and, once it is over, what it
+    // cost and where the essay went (run_report.h). Does nothing while a run
+    // is going.
     void start();
 
     // Esc: the run stops soon (the request in flight is abandoned, a PDF
@@ -71,17 +75,20 @@ private:
     void show_status(const QString& text);
     void show_retry(const retry_notice& notice);
     void cancel_and_wait();
-    void finish();
+    void note(const std::string& line);
+    void finish(bool saved);
 
     main_window& window_;
     run_context& context_;
     std::atomic<bool> cancelled_{false};
     bool running_ = false;
     std::unique_ptr<active_run> active_;  // the last run's thread, kept until the next run
-    chat_totals before_;                  // the client's totals when the run started
+    chat_totals spent_;                   // what the run's requests cost
     QString run_status_;                  // the last status the run set
     QString retry_status_;                // the status shown while a request waits to be retried
     QTimer retry_timer_;                  // ends that wait on the status line
+    QString output_path_;                 // where the run writes its essay, empty for nowhere
+    std::vector<std::string> notes_;      // the run's notices so far
 };
 
 // The text the status line shows while a request waits to be sent again:

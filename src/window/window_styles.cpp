@@ -1,5 +1,7 @@
 #include "window/window_styles.h"
 
+#include <QStyle>
+
 namespace velloquin {
 
 namespace {
@@ -34,6 +36,20 @@ QString summarize_button_style() { return button_style(colour::summarize, colour
 QString plain_label_style(const char* foreground) {
     return QStringLiteral("QLabel { background-color: %1; color: %2; }")
         .arg(QLatin1String(colour::background), QLatin1String(foreground));
+}
+
+QString toned_label_style() {
+    return QStringLiteral("QLabel[%1=\"%2\"] { color: %3; } QLabel[%1=\"%4\"] { color: %5; }")
+        .arg(QLatin1String(tone_property), QLatin1String(error_tone), QLatin1String(colour::error),
+             QLatin1String(warning_tone), QLatin1String(colour::warning));
+}
+
+void set_tone(QLabel& label, const char* tone) {
+    if (label.property(tone_property).toString() == QLatin1String(tone)) return;
+    label.setProperty(tone_property, QLatin1String(tone));
+    // A style sheet's property selectors are matched when the widget is polished.
+    label.style()->unpolish(&label);
+    label.style()->polish(&label);
 }
 
 QString summary_output_style() {

@@ -1,6 +1,7 @@
 #pragma once
 // The window's colours and the named widget styles, as Qt style sheets.
 
+#include <QLabel>
 #include <QString>
 
 namespace velloquin {
@@ -16,7 +17,21 @@ inline constexpr const char* papayawhip = "#FFEFD5";
 inline constexpr const char* text_area = "#3c3f41";
 inline constexpr const char* charcoal = "#36454F";   // load and save-as buttons
 inline constexpr const char* summarize = "#38a638";  // the summarize button
+// On the window's background: an error 5.8:1, a warning 9.2:1 (WCAG AA
+// asks 4.5:1 for text).
+inline constexpr const char* error = "#FF8080";
+inline constexpr const char* warning = "#FFC94D";
 }  // namespace colour
+
+// The tones a label takes through its "tone" property: "error" and
+// "warning" in their colours; any other tone keeps the label's own colour.
+inline constexpr const char* tone_property = "tone";
+inline constexpr const char* error_tone = "error";
+inline constexpr const char* warning_tone = "warning";
+QString toned_label_style();
+
+// `label` wears the colour of `tone` ("" for its own) from now on.
+void set_tone(QLabel& label, const char* tone);
 
 // custom.Horizontal.TProgressbar: green bar, gray trough, blue borders.
 QString progress_bar_style();

@@ -29,4 +29,10 @@ QString wrapped_to_width(const QString& text, const QFontMetrics& metrics, int w
     return lines.join(QLatin1Char('\n'));
 }
 
+QString fitted_to_width(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines = wrapped_to_width(text, metrics, width).split(QLatin1Char('\n'));
+    for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideMiddle, width);
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace velloquin

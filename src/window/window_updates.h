@@ -18,4 +18,8 @@ void update_progress(double progress, QProgressBar& progress_bar_widget);
 // single word wider than `width` keeps a line to itself).
 QString wrapped_to_width(const QString& text, const QFontMetrics& metrics, int width);
 
+// wrapped_to_width, with each line still wider than `width` (a long path)
+// shortened in its middle to fit.
+QString fitted_to_width(const QString& text, const QFontMetrics& metrics, int width);
+
 }  // namespace velloquin

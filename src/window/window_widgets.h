@@ -21,17 +21,21 @@ inline constexpr int summary_lines = 10;
 // it before any child exists, so that each child is styled once, as it is made.
 QString window_style_sheet();
 
+// Each widget is made with the name a screen reader says for it
+// (`spoken`).
+
 // A button that Return presses while it has the focus, as Space does.
-QPushButton* make_button(QWidget& window, const char* name, const QString& text);
+QPushButton* make_button(QWidget& window, const char* name, const QString& text, const QString& spoken);
 
 // A label in the window's plain style.
-QLabel* make_plain_label(QWidget& window, const char* name, const QString& text);
+QLabel* make_plain_label(QWidget& window, const char* name, const QString& text, const QString& spoken);
 
 // The logo, shown as it is (already scaled).
 QLabel* make_logo_label(QWidget& window, const QPixmap& logo);
 
-// 90 characters by 10 lines of the copperplate family (or its substitute),
-// wrapping at words, Tab moving the focus on.
+// At least 90 characters by 10 lines of the copperplate family (or its
+// substitute), and no more unless the window has room to spare; wrapping at
+// words, Tab moving the focus on.
 QPlainTextEdit* make_summary_output(QWidget& window);
 
 // 300 pixels long, empty, percent in steps of 1/100, no text.

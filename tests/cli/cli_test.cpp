@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -45,6 +46,16 @@ protected:
         cli_environment environment{out, err, err_is_terminal, {}, std::chrono::milliseconds(0)};
         environment.out_is_terminal = out_is_terminal;
         environment.hooks.sleep = [](std::chrono::milliseconds) {};
+        // Neither the machine's keyring nor its OPENAI_API_KEY: the test's own.
+        environment.keys = {[this](const std::string& base_url) {
+                                keyring_asked_for.push_back(base_url);
+                                return keyring_key;
+                            },
+                            [this](const char* name) -> const char* {
+                                return std::string(name) == "OPENAI_API_KEY" && environment_key ? environment_key
+                                                                                                : nullptr;
+                            }};
+        environment.in = &in;
         return run_cli(arguments, environment);
     }
     std::string config(const std::string& body, const std::string& name = "config.ini") {
@@ -56,6 +67,10 @@ protected:
         return config("[openai]\napi_key = sk-cli-secret\nbase_url = " + service.base_url() + "\n");
     }
     scratch_folder folder{"cli"};
+    std::optional<std::string> keyring_key;      // what the keyring holds for any base URL
+    std::vector<std::string> keyring_asked_for;  // the base URLs it was asked for
+    const char* environment_key = nullptr;       // OPENAI_API_KEY
+    std::istringstream in;                       // standard input
 };
 
 TEST_F(Cli, PrintsTheEssayAloneOnStandardOutput) {
@@ -146,7 +161,8 @@ TEST_F(Cli, UsageAndConfigurationFaultsExitWithTwo) {
          "velloquin-cli: error: --dry-run writes no essay, so --output has no use (see velloquin-cli --help)"},
         {{"--dry-run"}, "velloquin-cli: error: no PDF file given (see velloquin-cli --help)"},
         {{"--config", config("[openai]\norganization = o\n", "no-key.ini"), pdf},
-         "velloquin-cli: error: key api_key is missing from section [openai] of " + folder.file("no-key.ini")},
+         "velloquin-cli: error: api_key is empty in \"" + folder.file("no-key.ini") +
+             "\": put your key after \"api_key =\""},
         {{"--config", config("api_key = x\n", "no-section.ini"), pdf},
          "velloquin-cli: error: " + folder.file("no-section.ini") +
              ", line 1: key 'api_key' comes before any [section] header"},
@@ -204,8 +220,7 @@ TEST_F(Cli, KeyAndConfigFaultsStopBeforeAnythingIsSent) {
          "api_key is empty in \"" + folder.file("colon.ini") + key_advice},
         {config("[other]\napi_key = sk-cli-secret" + url, "other.ini"),
          "section [openai] is missing from " + folder.file("other.ini")},
-        {config("[openai]" + url, "no-key.ini"),
-         "key api_key is missing from section [openai] of " + folder.file("no-key.ini")},
+        {config("[openai]" + url, "no-key.ini"), "api_key is empty in \"" + folder.file("no-key.ini") + key_advice},
         {config("api_key = sk-cli-secret\n", "no-section.ini"),
          folder.file("no-section.ini") + ", line 1: key 'api_key' comes before any [section] header"},
     };
@@ -246,6 +261,194 @@ TEST_F(Cli, ListModelsPrintsTheIdsSorted) {
                 ::testing::StartsWith("velloquin-cli: error: model list: HTTP 401: the service rejected the API key"));
 }
 
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+// Where the key comes from: the file, then the keyring (key_store = keyring),
+// then OPENAI_API_KEY; a run and --check take it alike, and say why when
+// there is none.
+struct key_case {
+    const char* name;
+    const char* config;  // after "[openai]\nbase_url = {url}\n"
+    std::optional<std::string> in_keyring;
+    const char* variable;  // OPENAI_API_KEY
+    const char* sent;      // the key the service gets; nullptr: none, the line below instead
+    const char* error;     // {path} for the config file
+    bool keyring_asked;
+};
+
+void PrintTo(const key_case& c, std::ostream* out) { *out << c.name; }
+
+class CliKey : public Cli, public ::testing::WithParamInterface<key_case> {};
+
+TEST_P(CliKey, ComesFromTheFileTheKeyringOrTheEnvironment) {
+    const key_case& c = GetParam();
+    fake_service service([](const recorded_request& request, std::size_t) {
+        return asks_for_models(request) ? model_list_reply({"gpt-4o", "gpt-4o-mini"}) : completion_reply("An essay.");
+    });
+    const std::string path = config("[openai]\nbase_url = " + service.base_url() + "\n" + c.config);
+    keyring_key = c.in_keyring;
+    environment_key = c.variable;
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"words"});
+    for (const std::vector<std::string>& command : {std::vector<std::string>{pdf}, {"--check"}}) {
+        SCOPED_TRACE(command[0]);
+        keyring_asked_for.clear();
+        const std::size_t before = service.request_count();
+        std::vector<std::string> arguments = {"--config", path};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        const cli_result r = run(arguments);
+        EXPECT_THAT(keyring_asked_for,
+                    c.keyring_asked ? std::vector<std::string>{service.base_url()} : std::vector<std::string>{});
+        EXPECT_THAT(r.out + r.err, Not(HasSubstr("sk-")));
+        if (c.sent) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            ASSERT_GT(service.request_count(), before);
+            EXPECT_EQ(service.requests().back().headers.at("authorization"), std::string("Bearer ") + c.sent);
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(service.request_count(), before);
+        const std::string error = replaced(c.error, "{path}", path);
+        EXPECT_THAT(r.err + r.out, HasSubstr(error));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, CliKey,
+    ::testing::Values(
+        key_case{"TheFile", "api_key = sk-file\nkey_store = keyring\n", "sk-ring", "sk-env", "sk-file", nullptr, false},
+        key_case{"TheEnvironmentAlone", "", std::nullopt, "sk-env", "sk-env", nullptr, false},
+        key_case{"TheKeyringNotAskedUnlessChosen", "api_key =\n", "sk-ring", "sk-env", "sk-env", nullptr, false},
+        key_case{"TheKeyring", "api_key =\nkey_store = keyring\n", "sk-ring", "sk-env", "sk-ring", nullptr, true},
+        key_case{"AnEmptyKeyringThenTheEnvironment", "key_store = keyring\n", std::nullopt, "sk-env", "sk-env", nullptr,
+                 true},
+        key_case{"NowhereWithTheKeyring", "key_store = keyring\n", std::nullopt, nullptr, nullptr,
+                 "api_key is empty in \"{path}\" and the system keyring holds no key for ", true},
+        key_case{"Nowhere", "api_key =\n", std::nullopt, nullptr, nullptr,
+                 "api_key is empty in \"{path}\": put your key after \"api_key =\"", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --set NAME=VALUE changes only the line of each key it names, with the
+// reader's checks; a refused value, an unknown name or the key itself on the
+// command line change nothing.
+struct set_case {
+    const char* name;
+    std::vector<std::string> arguments;  // after --config FILE
+    int status;
+    const char* after;  // the file afterwards; nullptr: as it was
+    const char* line;   // the last line on standard error ({path} for the file)
+};
+
+void PrintTo(const set_case& c, std::ostream* out) { *out << c.name; }
+
+class CliSet : public Cli, public ::testing::WithParamInterface<set_case> {};
+
+const char* const by_hand =
+    "; my settings\n"
+    "[openai]\n"
+    "api_key = sk-mine   \n"
+    "\n"
+    "# cheaper\n"
+    "Chunk_Model : gpt-4o-mini\n"
+    "colour = blue\n"
+    "[elsewhere]\n"
+    "chunk_model = untouched\n";
+
+TEST_P(CliSet, ChangesOnlyTheLinesOfTheKeysItNames) {
+    const set_case& c = GetParam();
+    const std::string path = config(by_hand);
+    std::vector<std::string> arguments = {"--config", path};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const cli_result r = run(arguments);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(read_whole_file(path), c.after ? c.after : by_hand);
+    EXPECT_EQ(lines_of(r.err).back(), replaced(c.line, "{path}", path));
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, Not(HasSubstr("sk-mine")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CliSet,
+    ::testing::Values(
+        set_case{"OneKey",
+                 {"--set", "chunk_model=gpt-4.1-mini"},
+                 0,
+                 "; my settings\n[openai]\napi_key = sk-mine   \n\n# cheaper\nChunk_Model : gpt-4.1-mini\ncolour = "
+                 "blue\n[elsewhere]\nchunk_model = untouched\n",
+                 "velloquin-cli: saved in \"{path}\""},
+        set_case{"TwoKeysOneAdded",
+                 {"--set=stream=true", "--set", "Chunk_Model= gpt-4.1-mini "},
+                 0,
+                 "; my settings\n[openai]\napi_key = sk-mine   \n\n# cheaper\nChunk_Model : gpt-4.1-mini\ncolour = "
+                 "blue\nstream = true\n[elsewhere]\nchunk_model = untouched\n",
+                 "velloquin-cli: saved in \"{path}\""},
+        set_case{"TheSameValueTouchesNothing",
+                 {"--set", "chunk_model=gpt-4o-mini"},
+                 0,
+                 nullptr,
+                 "velloquin-cli: saved in \"{path}\""},
+        set_case{"ARefusedValue",
+                 {"--set", "chunk_model=b", "--set", "concurrent_requests=99"},
+                 2,
+                 nullptr,
+                 "velloquin-cli: error: key concurrent_requests in section [openai] of {path} must be a whole number "
+                 "from 1 to 16"},
+        set_case{"NoSuchSetting",
+                 {"--set", "colour=red"},
+                 2,
+                 nullptr,
+                 "velloquin-cli: error: section [openai] has no setting named \"colour\""},
+        set_case{"TheKeyOnTheCommandLine",
+                 {"--set", "api_key=sk-visible"},
+                 2,
+                 nullptr,
+                 "velloquin-cli: error: the API key goes in through --set-key (standard input), never on the command "
+                 "line, where other users can read it (see velloquin-cli --help)"},
+        set_case{"NoValue",
+                 {"--set", "stream"},
+                 2,
+                 nullptr,
+                 "velloquin-cli: error: option --set needs NAME=VALUE (see velloquin-cli --help)"},
+        set_case{"WithAPaper",
+                 {"--set", "stream=true", "paper.pdf"},
+                 2,
+                 nullptr,
+                 "velloquin-cli: error: --set and --set-key take no PDF file (paper.pdf) (see velloquin-cli --help)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --set-key takes the key from standard input, never from the command line,
+// and writes it where key_store says: here the file, made with its folder
+// when there is none, readable by its owner alone.
+TEST_F(Cli, SetKeyReadsTheKeyFromStandardInput) {
+    const std::string path = folder.file("fresh/VelloQuin/config.ini");
+    in.str("  sk-typed-key  \nnext line\n");
+    const cli_result r = run({"--config", path, "--set-key", "--set", "final_model=gpt-4.1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_whole_file(path), "[openai]\napi_key = sk-typed-key\nfinal_model = gpt-4.1\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_THAT(r.err, Not(HasSubstr("sk-typed-key")));
+
+    in.str("\n");
+    in.clear();
+    const cli_result empty = run({"--config", path, "--set-key"});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(lines_of(empty.err).back(), "velloquin-cli: error: no key on standard input");
+    in.str("sk two words\n");
+    in.clear();
+    const cli_result refused = run({"--config", path, "--set-key"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(lines_of(refused.err).back(), HasSubstr("key api_key"));
+    EXPECT_THAT(refused.err, Not(HasSubstr("two words")));
+    EXPECT_EQ(read_whole_file(path), "[openai]\napi_key = sk-typed-key\nfinal_model = gpt-4.1\n");
+}
+
 // --check with each item failing in turn, and with all of them passing.
 struct check_case {
     std::string name;
@@ -259,13 +462,6 @@ struct check_case {
 void PrintTo(const check_case& c, std::ostream* out) { *out << c.name; }
 
 class CliCheck : public Cli, public ::testing::WithParamInterface<check_case> {};
-
-std::string replaced(std::string text, const std::string& what, const std::string& with) {
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
-    }
-    return text;
-}
 
 TEST_P(CliCheck, PrintsOneLinePerItemAndSendsNoCompletion) {
     const check_case& c = GetParam();

@@ -55,6 +55,50 @@ std::function<bool(const std::string&)> files(std::set<std::string> existing) {
     return [existing = std::move(existing)](const std::string& path) { return existing.count(path) > 0; };
 }
 
+struct config_case {
+    const char* name;
+    std::set<std::string> existing;
+    bool beside_writable;
+    const char* user_config_home;
+    const char* config_path;
+};
+
+// Beside the program first, then the user's own file; with neither, a new
+// file goes beside the program when it can, else to the user's own folder.
+TEST(ProgramLocations, LooksForConfigBesideTheProgramThenInTheUsersFolder) {
+    const std::string beside = "/opt/vq/bin/config.ini";
+    const std::string own = "/home/u/.config/VelloQuin/config.ini";
+    const std::vector<config_case> cases = {
+        {"beside the program", {beside}, false, "/home/u/.config", "/opt/vq/bin/config.ini"},
+        {"both: beside wins", {beside, own}, true, "/home/u/.config", "/opt/vq/bin/config.ini"},
+        {"the user's own", {own}, true, "/home/u/.config", "/home/u/.config/VelloQuin/config.ini"},
+        {"neither, writable folder", {}, true, "/home/u/.config", "/opt/vq/bin/config.ini"},
+        {"neither, read-only folder", {}, false, "/home/u/.config", "/home/u/.config/VelloQuin/config.ini"},
+        {"neither, no home", {}, false, "", "/opt/vq/bin/config.ini"},
+        {"XDG_CONFIG_HOME elsewhere", {"/x/VelloQuin/config.ini"}, true, "/x", "/x/VelloQuin/config.ini"},
+    };
+    for (const config_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        location_facts facts{"/opt/vq/bin/prog", "/tmp", "/opt/vq/bin/prog", false};
+        facts.file_exists = files(c.existing);
+        facts.user_config_home = c.user_config_home;
+        std::vector<std::string> asked;
+        facts.folder_writable = [&asked, writable = c.beside_writable](const std::string& folder) {
+            asked.push_back(folder);
+            return writable;
+        };
+        EXPECT_EQ(locate_program_files(facts).config_path, c.config_path);
+        for (const std::string& folder : asked) EXPECT_EQ(folder, "/opt/vq/bin");
+    }
+}
+
+TEST(ProgramLocations, TheUsersConfigHomeIsAbsolute) {
+    const location_facts facts = current_location_facts("prog");
+    if (facts.user_config_home.empty()) GTEST_SKIP() << "no home here";
+    EXPECT_EQ(facts.user_config_home.front(), '/');
+    EXPECT_EQ(user_config_path(facts), facts.user_config_home + "/VelloQuin/config.ini");
+}
+
 struct installed_case {
     const char* name;
     const char* executable_path;

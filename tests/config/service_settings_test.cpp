@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <tuple>
 
 #include "config/request_ceiling_settings.h"
 
@@ -36,11 +37,30 @@ TEST(ServiceSettings, TakesOptionalKeys) {
     EXPECT_EQ(s.concurrent_requests, 4);
 }
 
+// The key may be kept elsewhere: no api_key line is an empty key, and
+// key_store says where (file unless it says keyring, in any case).
+TEST(ServiceSettings, TakesWhereTheKeyIsKept) {
+    const std::vector<std::tuple<const char*, const char*, key_store>> cases = {
+        {"[openai]\norganization = o\n", "", key_store::file},
+        {"[openai]\napi_key = sk-1\nkey_store =\n", "sk-1", key_store::file},
+        {"[openai]\napi_key =\nkey_store = keyring\n", "", key_store::keyring},
+        {"[openai]\nKey_Store = KeyRing\n", "", key_store::keyring},
+        {"[openai]\nkey_store = File\n", "", key_store::file},
+    };
+    for (const auto& [text, key, place] : cases) {
+        SCOPED_TRACE(text);
+        const service_settings s = settings_from(text);
+        EXPECT_EQ(s.api_key, key);
+        EXPECT_EQ(s.key_place, place);
+    }
+}
+
 TEST(ServiceSettings, NamesWhatIsMissingOrWrong) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"", "section [openai] is missing from /cfg/config.ini"},
         {"[OpenAI]\napi_key = k\n", "section [openai] is missing from /cfg/config.ini"},
-        {"[openai]\norganization = o\n", "key api_key is missing from section [openai] of /cfg/config.ini"},
+        {"[openai]\nkey_store = vault\n",
+         "key key_store in section [openai] of /cfg/config.ini must be file or keyring"},
         {"[openai]\napi_key=k\nconcurrent_requests = 0\n",
          "key concurrent_requests in section [openai] of /cfg/config.ini must be a whole number from 1 to 16"},
         {"[openai]\napi_key=k\nconcurrent_requests = 17\n",

@@ -6,8 +6,10 @@
 // GET .../models answers with a short list of models. A request with
 // "stream": true gets its answer as events, one word each, --piece-ms apart.
 //
-//   velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final]
+//   velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final] [--key KEY]
 //
+// --delay-ms holds every answer (the model list too) that long. --key refuses
+// with a 401, as the real service does, every request not carrying that key.
 // --fail-first-final refuses the first final-essay request with a 429 the
 // client does not retry (an exhausted quota): a run that fails at its last
 // step, and a run after it that can finish. --piece-ms defaults to 20.
@@ -46,11 +48,12 @@ struct options {
     int delay_ms = 0;
     bool fail_first_final = false;
     int piece_ms = 20;
+    std::string key;  // empty: any key
 };
 
 void usage_and_exit(int status) {
     (status == 0 ? std::cout : std::cerr)
-        << "usage: velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final]\n";
+        << "usage: velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final] [--key KEY]\n";
     std::exit(status);
 }
 
@@ -74,6 +77,8 @@ options parse_options(int argc, char** argv) {
             parsed.fail_first_final = true;
         } else if (arg == "--piece-ms") {
             parsed.piece_ms = number_argument(argc, argv, i);
+        } else if (arg == "--key" && i + 1 < argc) {
+            parsed.key = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             usage_and_exit(0);
         } else {
@@ -211,8 +216,19 @@ int main(int argc, char** argv) {
                 const bool chat =
                     request.path.size() >= chat_path.size() &&
                     request.path.compare(request.path.size() - chat_path.size(), chat_path.size(), chat_path) == 0;
+                if (!parsed.key.empty()) {
+                    const auto given = request.headers.find("authorization");
+                    if (given == request.headers.end() || given->second != "Bearer " + parsed.key) {
+                        fake_reply refused =
+                            error_reply(401, "Incorrect API key provided.", "invalid_request_error", "invalid_api_key");
+                        refused.delay = std::chrono::milliseconds(parsed.delay_ms);
+                        return refused;
+                    }
+                }
                 if (velloquin::testing::asks_for_models(request)) {
-                    return velloquin::testing::model_list_reply(offered_models);
+                    fake_reply list = velloquin::testing::model_list_reply(offered_models);
+                    list.delay = std::chrono::milliseconds(parsed.delay_ms);
+                    return list;
                 }
                 if (request.method != "POST" || !chat)
                     return error_reply(404, "Unknown request URL: " + request.method + " " + request.path,

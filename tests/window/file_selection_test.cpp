@@ -26,7 +26,7 @@ const QColor green(0x00, 0xff, 0x00);
 
 struct selection_case {
     const char* name;
-    void (main_window::*command)(const file_dialog&);
+    bool (main_window::*command)(const file_dialog&);  // true when a file was chosen
     const QString& (main_window::*path)() const;
     const char* label;  // the label that shows the choice
     const char* placeholder;
@@ -40,18 +40,18 @@ TEST_P(FileSelection, ChoosingShowsTheNameInAquaAndCancellingKeepsTheEarlierChoi
     auto* shown = window->findChild<QLabel*>(c.label);
     ASSERT_NE(shown, nullptr);
     const QLabel& label = *shown;
-    const auto ask = [&](const file_dialog& dialog) { ((*window).*c.command)(dialog); };
+    const auto ask = [&](const file_dialog& dialog) { return ((*window).*c.command)(dialog); };
     const auto chosen = [&] { return ((*window).*c.path)(); };
     scripted_dialog dialog{{QString(), QStringLiteral("/home/u/papers/first one.pdf"),
                             QStringLiteral("/home/u/out/second.txt"), QString()},
                            {}};
 
-    ask(dialog.dialog());  // cancelled before anything was chosen
+    EXPECT_FALSE(ask(dialog.dialog()));  // cancelled before anything was chosen
     EXPECT_TRUE(chosen().isEmpty());
     EXPECT_EQ(label.text(), c.placeholder);
     EXPECT_EQ(label.palette().color(QPalette::WindowText), green);
 
-    ask(dialog.dialog());
+    EXPECT_TRUE(ask(dialog.dialog()));
     EXPECT_EQ(chosen(), "/home/u/papers/first one.pdf");
     EXPECT_EQ(label.text(), "first one.pdf");
     EXPECT_EQ(label.palette().color(QPalette::WindowText), aqua);
@@ -60,7 +60,7 @@ TEST_P(FileSelection, ChoosingShowsTheNameInAquaAndCancellingKeepsTheEarlierChoi
     EXPECT_EQ(chosen(), "/home/u/out/second.txt");
     EXPECT_EQ(label.text(), "second.txt");
 
-    ask(dialog.dialog());  // cancelled: nothing changes
+    EXPECT_FALSE(ask(dialog.dialog()));  // cancelled: nothing changes
     EXPECT_EQ(chosen(), "/home/u/out/second.txt");
     EXPECT_EQ(label.text(), "second.txt");
     EXPECT_EQ(label.palette().color(QPalette::WindowText), aqua);

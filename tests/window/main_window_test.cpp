@@ -5,11 +5,14 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <utility>
 
 #include "window/grid_placement.h"
+#include "window/pdf_drop.h"
 #include "window/window_test_support.h"
 
 namespace velloquin {
@@ -57,9 +60,10 @@ TEST(MainWindow, WidgetsSitInTheirGridCellsAndAreMadeInGridOrder) {
         {"save_as_button", 2, 0, 1, 1, 5, 5, Qt::AlignCenter},
         {"output_file_label", 2, 1, 1, 1, 5, 5, Qt::AlignLeft | Qt::AlignVCenter},
         {"summarize_button", 3, 0, 1, 3, 5, 5, Qt::AlignCenter},
-        {"summary_output", 4, 0, 1, 3, 5, 5, Qt::AlignCenter},
+        {"summary_output", 4, 0, 1, 4, 5, 5, Qt::Alignment()},  // filling its cells; the fourth is its room to grow
         {"status_label", 5, 0, 1, 3, 5, 5, Qt::AlignCenter},
         {"progress_bar_widget", 7, 0, 1, 3, 5, 5, Qt::AlignCenter},
+        {"report_label", 8, 0, 1, 3, 5, 5, Qt::AlignCenter},
     };
     ASSERT_TRUE(std::is_sorted(cases.begin(), cases.end(), [](const placement_case& a, const placement_case& b) {
         return std::pair(a.row, a.column) < std::pair(b.row, b.column);
@@ -160,15 +164,43 @@ TEST(MainWindow, ShowsTheLogoAtTwoHundredByOneHundredAndBarThreeHundredLong) {
     EXPECT_EQ(parts.progress_bar_widget.maximum() - parts.progress_bar_widget.minimum(), 10000);
 }
 
-TEST(MainWindow, TakesTheSizeItsGridNeeds) {
+// Made larger by the user, the window gives all the room to the summary
+// area: the widgets above it keep their places, the ones below it follow its
+// bottom edge and keep their left edge and size. Made smaller again, it goes
+// back to the size its grid needs.
+TEST(MainWindow, OpensAtTheSizeItsGridNeedsAndGivesTheSummaryAreaTheRoomWhenEnlarged) {
     const auto window = make_shown_window();
     EXPECT_EQ(window->size(), window->sizeHint());
-    // Made larger by the user, the grid keeps its size in the top left corner.
-    const QPlainTextEdit& area = parts_of(*window).summary_output;
-    const QRect before = area.geometry();
-    window->resize(window->size() + QSize(200, 150));
+    const QSize natural = window->size();
+    const testing::window_parts parts = parts_of(*window);
+    const std::vector<QWidget*> above = {&parts.load_button,    &parts.file_label,        &parts.logo_label,
+                                         &parts.save_as_button, &parts.output_file_label, &parts.summarize_button};
+    QWidget& report = *window->findChild<QWidget*>(QStringLiteral("report_label"));
+    const std::vector<QWidget*> below = {&parts.status_label, &parts.progress_bar_widget, &report};
+    const auto geometries = [](const std::vector<QWidget*>& widgets) {
+        std::vector<QRect> rects;
+        for (const QWidget* widget : widgets) rects.push_back(widget->geometry());
+        return rects;
+    };
+    const std::vector<QRect> above_before = geometries(above), below_before = geometries(below);
+    const QRect area_before = parts.summary_output.geometry();
+
+    for (const QSize grown : {QSize(400, 300), QSize(0, 250), QSize(300, 0), QSize(1000, 700)}) {
+        SCOPED_TRACE(std::to_string(grown.width()) + "x" + std::to_string(grown.height()));
+        window->resize(natural + grown);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(parts.summary_output.geometry(), area_before.adjusted(0, 0, grown.width(), grown.height()));
+        EXPECT_EQ(geometries(above), above_before);
+        const std::vector<QRect> below_now = geometries(below);
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            EXPECT_EQ(below_now[i], below_before[i].translated(0, grown.height()))
+                << below[i]->objectName().toStdString();
+        }
+    }
+    window->resize(natural);
     QCoreApplication::processEvents();
-    EXPECT_EQ(area.geometry(), before);
+    EXPECT_EQ(parts.summary_output.geometry(), area_before);
+    EXPECT_EQ(window->minimumSizeHint().expandedTo(window->minimumSize()), natural) << "it cannot be made smaller";
 }
 
 // A run holds the buttons and the summary area; once it is over the widget
@@ -200,14 +232,223 @@ TEST(MainWindow, RunningHoldsTheButtonsAndTheAreaAndIdleGivesTheFocusBack) {
 TEST(MainWindow, GoingIdleShowsTheEssayAsFarAsItCame) {
     const auto window = make_shown_window();
     const QPlainTextEdit& area = parts_of(*window).summary_output;
-    window->show_past_essay(QStringLiteral("an earlier essay"));
+    parts_of(*window).summary_output.setPlainText(QStringLiteral("an earlier essay"));
     window->set_running(true);
     window->begin_essay();
+    EXPECT_EQ(area.toPlainText(), QString()) << "a run starts with an empty area";
     window->add_to_essay(QStringLiteral("The "));
     window->add_to_essay(QStringLiteral("essay as far as it came"));
     EXPECT_EQ(area.toPlainText(), QStringLiteral("The ")) << "the second piece is held for the next frame";
     window->set_running(false);
     EXPECT_EQ(area.toPlainText(), QStringLiteral("The essay as far as it came"));
+}
+
+TEST(MainWindow, EveryWidgetHasItsOwnAccessibleName) {
+    const auto window = make_shown_window();
+    std::vector<QString> names;
+    for (const QWidget* widget : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_FALSE(widget->accessibleName().isEmpty());
+        EXPECT_EQ(std::count(names.begin(), names.end(), widget->accessibleName()), 0) << "said for two widgets";
+        names.push_back(widget->accessibleName());
+    }
+    EXPECT_EQ(names.size(), 10u);
+}
+
+// The right-click menu, in order, with the keys: the buttons' keys are only
+// shown (the buttons own them), the others are the actions' own.
+TEST(MainWindow, ItsMenuListsTheCommandsWithTheirKeys) {
+    const auto window = make_shown_window();
+    EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
+    std::vector<std::pair<QString, QString>> listed;
+    for (const QAction* action : window->actions()) {
+        listed.emplace_back(action->isSeparator() ? QStringLiteral("-") : action->text(),
+                            action->shortcut().toString());
+    }
+    const std::vector<std::pair<QString, QString>> expected = {{"Load PDF…\tCtrl+O", ""},
+                                                               {"Save As…\tCtrl+S", ""},
+                                                               {"Summarize\tCtrl+Return", ""},
+                                                               {"-", ""},
+                                                               {"History…", "Ctrl+H"},
+                                                               {"Cancel", "Esc"},
+                                                               {"-", ""},
+                                                               {"Settings…", "Ctrl+,"}};
+    EXPECT_EQ(listed, expected);
+
+    // The summary area's own menu holds its editing commands, then these.
+    QPlainTextEdit& area = parts_of(*window).summary_output;
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), area.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(area.viewport(), &event);
+    QMenu* menu = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* shown = qobject_cast<QMenu*>(top); shown != nullptr && shown->isVisible()) menu = shown;
+    }
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> in_menu = menu->actions();
+    const QList<QAction*> commands = window->actions();
+    ASSERT_GT(in_menu.size(), commands.size());
+    EXPECT_TRUE(std::equal(commands.begin(), commands.end(), in_menu.end() - commands.size()));
+    EXPECT_TRUE(std::any_of(in_menu.begin(), in_menu.end(),
+                            [](const QAction* action) { return action->text().contains(QStringLiteral("Copy")); }));
+    menu->close();
+}
+
+struct key_case {
+    const char* name;
+    QKeyCombination keys;
+    bool history_offered;
+    bool running;
+    const char* signal;  // the one that must come, nullptr: none
+};
+
+void PrintTo(const key_case& c, std::ostream* out) { *out << c.name; }
+
+class MainWindowKeys : public ::testing::TestWithParam<key_case> {};
+
+// History only once offered and between runs, Cancel only during a run,
+// Settings always.
+TEST_P(MainWindowKeys, AskForTheirCommandWhenItCanBeDone) {
+    const key_case& c = GetParam();
+    const auto window = make_shown_window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    if (c.history_offered) window->offer_history();
+    window->set_running(c.running);
+    QSignalSpy history(window.get(), &main_window::history_requested);
+    QSignalSpy cancel(window.get(), &main_window::cancel_requested);
+    QSignalSpy settings(window.get(), &main_window::settings_requested);
+    parts_of(*window).summary_output.setFocus();
+    QTest::keyClick(QApplication::focusWidget(), c.keys.key(), c.keys.keyboardModifiers());
+    const std::string expected = c.signal ? c.signal : "";
+    EXPECT_EQ(history.count(), expected == "history" ? 1 : 0);
+    EXPECT_EQ(cancel.count(), expected == "cancel" ? 1 : 0);
+    EXPECT_EQ(settings.count(), expected == "settings" ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, MainWindowKeys,
+    ::testing::Values(key_case{"CtrlHOffered", Qt::CTRL | Qt::Key_H, true, false, "history"},
+                      key_case{"CtrlHNotOffered", Qt::CTRL | Qt::Key_H, false, false, nullptr},
+                      key_case{"CtrlHDuringARun", Qt::CTRL | Qt::Key_H, true, true, nullptr},
+                      key_case{"EscapeDuringARun", QKeyCombination(Qt::Key_Escape), false, true, "cancel"},
+                      key_case{"EscapeBetweenRuns", QKeyCombination(Qt::Key_Escape), false, false, nullptr},
+                      key_case{"CtrlComma", Qt::CTRL | Qt::Key_Comma, false, false, "settings"},
+                      key_case{"CtrlCommaDuringARun", Qt::CTRL | Qt::Key_Comma, true, true, "settings"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+const QColor status_green(0x00, 0xff, 0x00);
+const QColor error_red(0xff, 0x80, 0x80);
+
+// Each status in turn, and the colour it shows in; a new paper after it.
+struct status_case {
+    const char* status;
+    QColor colour;
+    const char* after_new_paper;  // the status once a paper is chosen
+};
+
+TEST(MainWindow, ErrorsShowInTheirOwnColourAndANewPaperClearsThem) {
+    const auto window = make_shown_window();
+    const QLabel& label = parts_of(*window).status_label;
+    const std::vector<status_case> cases = {
+        {"Status: Error: api_key is empty", error_red, "Status: Idle"},
+        {"Status: Done!", status_green, "Status: Done!"},
+        {status_several_dropped, error_red, "Status: Idle"},
+        {"Status: Cancelled", status_green, "Status: Cancelled"},
+        {"Status: Error: \"/p/essay.txt\": Permission denied", error_red, "Status: Idle"},
+        {"Status: Summarizing... (HTTP 503, retrying in 4 s)", status_green,
+         "Status: Summarizing... (HTTP 503, retrying in 4 s)"},
+    };
+    for (const status_case& c : cases) {
+        SCOPED_TRACE(c.status);
+        window->show_status(QString::fromUtf8(c.status));
+        EXPECT_EQ(label.palette().color(QPalette::WindowText), c.colour);
+        EXPECT_EQ(drawn_colour(*window, label.geometry().topLeft()), QColor(0x2b, 0x2b, 0x2b)) << "background";
+        window->choose_paper(QStringLiteral("/p/paper.pdf"));
+        EXPECT_EQ(window->status_text(), c.after_new_paper);
+        EXPECT_EQ(label.text(), c.after_new_paper);
+        EXPECT_EQ(label.palette().color(QPalette::WindowText),
+                  window->status_text().startsWith("Status: Error") ? error_red : status_green);
+    }
+}
+
+struct kept_case {
+    const char* name;
+    const char* chosen_paper;  // nullptr: none
+    const char* paper_name;    // of the kept essay
+    const char* label;
+    QColor colour;
+    const char* paper_path;  // chosen afterwards
+};
+
+void PrintTo(const kept_case& c, std::ostream* out) { *out << c.name; }
+
+class MainWindowKeptEssay : public ::testing::TestWithParam<kept_case> {};
+
+// The label names the essay's paper; the chosen paper stays only when it is
+// that paper, so "Summarize" never runs on a paper the window does not name.
+TEST_P(MainWindowKeptEssay, NamesItsPaperAndSaysWhereItCameFrom) {
+    const kept_case& c = GetParam();
+    const auto window = make_shown_window();
+    const testing::window_parts parts = parts_of(*window);
+    if (c.chosen_paper) window->choose_paper(QString::fromUtf8(c.chosen_paper));
+    window->show_run_report(QStringLiteral("2 requests; not saved"), false);
+
+    window->show_kept_essay(
+        {QStringLiteral("The kept essay."), QString::fromUtf8(c.paper_name), QStringLiteral("2026-12-14 17:02")});
+
+    EXPECT_EQ(parts.summary_output.toPlainText(), "The kept essay.");
+    EXPECT_EQ(parts.file_label.text(), c.label);
+    EXPECT_EQ(parts.file_label.palette().color(QPalette::WindowText), c.colour);
+    EXPECT_EQ(window->paper_path(), c.paper_path);
+    EXPECT_EQ(window->status_text(), "Status: From history, 2026-12-14 17:02");
+    EXPECT_EQ(window->run_report(), "") << "the last run's line belongs to another essay";
+}
+
+const QColor aqua(0x00, 0xff, 0xff), gray(0xbe, 0xbe, 0xbe);
+
+INSTANTIATE_TEST_SUITE_P(
+    table, MainWindowKeptEssay,
+    ::testing::Values(kept_case{"NothingChosen", nullptr, "old.pdf", "old.pdf", gray, ""},
+                      kept_case{"AnotherPaperChosen", "/p/new.pdf", "old.pdf", "old.pdf", gray, ""},
+                      kept_case{"ItsPaperChosen", "/p/old.pdf", "old.pdf", "old.pdf", aqua, "/p/old.pdf"},
+                      kept_case{"ANameWithALineFeed", nullptr, "odd\nname.pdf", "odd\\nname.pdf", gray, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the area holds, as it is saved: no-break spaces (French punctuation)
+// stay, a line break typed with Shift+Return is a line feed.
+TEST(MainWindow, TheEssayTextIsTheAreasCharacterForCharacter) {
+    const auto window = make_shown_window();
+    QPlainTextEdit& area = parts_of(*window).summary_output;
+    const QString essay = QStringLiteral("Un essai\u00a0: court.\n\nFin\u202f!");
+    window->show_kept_essay({essay, QStringLiteral("p.pdf"), QStringLiteral("2026-12-14 17:02")});
+    EXPECT_EQ(window->essay_text(), essay);
+    EXPECT_TRUE(window->shows_essay());
+    area.moveCursor(QTextCursor::End);
+    QTest::keyClick(&area, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&area, QStringLiteral("Added."));
+    EXPECT_EQ(window->essay_text(), essay + QStringLiteral("\nAdded."));
+    area.setPlainText(QStringLiteral(" \n\t "));
+    EXPECT_FALSE(window->shows_essay());
+}
+
+// The line under the bar never makes the window wider: a long path is
+// shortened in its middle (the whole line is its tooltip); a warning shows
+// in its colour.
+TEST(MainWindow, TheRunReportFitsTheWindowAndShowsAWarningInItsColour) {
+    const auto window = make_shown_window();
+    const QSize natural = window->size();
+    auto& label = *window->findChild<QLabel*>(QStringLiteral("report_label"));
+    const QString path = QStringLiteral("/home/user/") + QString(300, u'x') + QStringLiteral("/essay.txt");
+    const QString line = QStringLiteral("2 requests; saved to ") + path;
+    window->show_run_report(line, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), natural);
+    EXPECT_EQ(window->run_report(), line);
+    EXPECT_EQ(label.toolTip(), line);
+    EXPECT_TRUE(label.text().endsWith(QStringLiteral("essay.txt"))) << label.text().toStdString();
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), gray);
+    window->show_run_report(QStringLiteral("warning: journal \"/j\": disk I/O error; going on without it"), true);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0xff, 0xc9, 0x4d));
 }
 
 }  // namespace

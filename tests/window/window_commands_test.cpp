@@ -35,8 +35,7 @@ protected:
     scripted_dialog dialog{{QStringLiteral("/p/paper.pdf"), QStringLiteral("/p/essay.txt")}, {}};
     std::ostringstream out, err;
     window_console console{out, err, {}};
-    chat_client client{nowhere()};
-    run_context context{client, console, {}};
+    run_context context{console, fixed_setup({nowhere(), {}, {}, nullptr})};
 };
 
 TEST_F(WindowCommands, ShortcutsRunTheButtonsCommands) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -99,18 +100,22 @@ private:
 // service, the console captured and no pause before the final request.
 class WindowRun : public ::testing::Test {
 protected:
-    ~WindowRun() override { window.reset(); }  // a run still going ends before its client
+    ~WindowRun() override { window.reset(); }  // a run still going ends before the fixture's settings
 
     void start(fake_service::responder respond, client_hooks hooks = {},
                const std::string& api_key = "sk-window-test") {
         service = std::make_unique<fake_service>(std::move(respond));
-        service_settings settings;
         settings.api_key = api_key;
         settings.base_url = service->base_url();
         settings.config_path = folder.file("config.ini");
-        client = std::make_unique<chat_client>(settings, std::move(hooks));
-        context = std::make_unique<run_context>(run_context{*client, console, {}});
-        context->options.final_pause = std::chrono::milliseconds(0);
+        options.final_pause = std::chrono::milliseconds(0);
+        // Each run takes the fixture's settings as they are when it starts.
+        context =
+            std::make_unique<run_context>(run_context{console,
+                                                      [this] {
+                                                          return run_setup{settings, options, essay_choices, nullptr};
+                                                      },
+                                                      std::move(hooks)});
         run = &connect_window_commands(*window, dialog.dialog(), *context);
         shown = std::make_unique<shown_after_reports>(*run, parts);
     }
@@ -142,7 +147,7 @@ protected:
     // A run with streaming on: a short paper, an output file, an earlier
     // essay in the summary area. Returns each text the area held.
     std::vector<QString> summarize_streamed() {
-        context->options.stream = true;
+        options.stream = true;
         window->choose_paper(QString::fromStdString(paper(100)));
         window->choose_output_file(QString::fromStdString(folder.file("essay.txt")));
         parts.summary_output.setPlainText(QStringLiteral("an earlier essay"));
@@ -163,7 +168,9 @@ protected:
     std::ostringstream out, err;
     window_console console{out, err, {}};
     std::unique_ptr<fake_service> service;
-    std::unique_ptr<chat_client> client;
+    service_settings settings;
+    run_options options;
+    essay_settings essay_choices;
     std::unique_ptr<run_context> context;
     window_run* run = nullptr;
     std::unique_ptr<shown_after_reports> shown;
@@ -190,8 +197,12 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
     // The character count of each chunk request, one per line.
     const ::testing::Matcher<std::string> count = ::testing::MatchesRegex("[1-9][0-9]*");
     EXPECT_THAT(lines_of(out.str()), ElementsAre(count, count, count));
-    // What the run cost, on standard error only.
+    // What the run cost, on standard error and under the bar.
     EXPECT_EQ(err.str(), "VelloQuin: 4 requests, 40 prompt tokens, 20 completion tokens\n");
+    EXPECT_EQ(window->run_report().toStdString(),
+              "4 requests, 40 prompt tokens, 20 completion tokens, no answers "
+              "reused; saved to " +
+                  folder.file("essay.txt"));
     EXPECT_TRUE(buttons_enabled());
     EXPECT_EQ(window->status_text(), "Status: Done!");
 }
@@ -376,7 +387,7 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
                                                "invalid_request_error", "invalid_api_key")
                                  : summary_or_essay(request, index);
     });
-    context->options.max_requests = c.max_requests;
+    options.max_requests = c.max_requests;
     if (c.choose_paper) window->choose_paper(QString::fromStdString(paper(c.paper_words)));
     if (c.missing_paper) window->choose_paper(QString::fromStdString(folder.file(c.missing_paper)));
     std::string output = c.output_in_missing_folder ? folder.file("missing/essay.txt") : std::string();
@@ -407,8 +418,10 @@ TEST_P(WindowRunFailure, ShowsTheCauseKeepsBarAndTextAndFreesTheButtons) {
     EXPECT_THAT(errors[0], StartsWith("VelloQuin: error: "));
     EXPECT_THAT(errors[0], HasSubstr(c.cause));
     EXPECT_THAT(errors[0], ::testing::Not(HasSubstr("sk-window-test")));
-    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), c.essay_shown ? essay : "an earlier essay");
+    // The earlier essay went when the run started.
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), c.essay_shown ? essay : "");
     EXPECT_EQ(parts.progress_bar_widget.value(), c.essay_shown ? 10000 : 2500);
+    EXPECT_THAT(window->run_report().toStdString(), ::testing::EndsWith("; not saved"));
     EXPECT_TRUE(buttons_enabled());
 }
 
@@ -453,6 +466,30 @@ TEST_F(WindowRun, AnEmptyKeyStopsTheRunBeforeAnythingIsSent) {
     EXPECT_TRUE(buttons_enabled());
 }
 
+// The settings are taken as they are when "Summarize" is pressed: a key
+// mended after a failed run is the next run's, with no restart.
+TEST_F(WindowRun, EachRunTakesTheSettingsAsTheyAreWhenItStarts) {
+    std::vector<std::string> keys_sent;
+    std::mutex keys_mutex;
+    start(
+        [&](const recorded_request& request, std::size_t index) {
+            const std::lock_guard lock(keys_mutex);
+            keys_sent.push_back(request.headers.at("authorization"));
+            return summary_or_essay(request, index);
+        },
+        {}, "");
+    window->choose_paper(QString::fromStdString(paper(100)));
+    summarize();
+    EXPECT_THAT(window->status_text().toStdString(), HasSubstr("api_key is empty"));
+
+    settings.api_key = "sk-mended";
+    options.stream = true;
+    summarize();
+    EXPECT_EQ(window->status_text(), "Status: Done!");
+    EXPECT_THAT(keys_sent, ElementsAre("Bearer sk-mended", "Bearer sk-mended"));
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), essay);
+}
+
 // The first request waits until the test lets it go; meanwhile the test acts
 // on the window.
 TEST_F(WindowRun, DuringARunButtonsShortcutsTypingAndDropsDoNothing) {
@@ -469,9 +506,10 @@ TEST_F(WindowRun, DuringARunButtonsShortcutsTypingAndDropsDoNothing) {
 
     EXPECT_TRUE(buttons_disabled());
     EXPECT_TRUE(parts.summary_output.isReadOnly());
+    EXPECT_EQ(parts.summary_output.toPlainText(), "") << "the earlier essay stayed while another paper is summarized";
     parts.summary_output.setFocus();
     QTest::keyClicks(&parts.summary_output, QStringLiteral("typed during the run"));
-    EXPECT_EQ(parts.summary_output.toPlainText(), "an earlier essay");
+    EXPECT_EQ(parts.summary_output.toPlainText(), "");
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
@@ -491,7 +529,7 @@ TEST_F(WindowRun, DuringARunButtonsShortcutsTypingAndDropsDoNothing) {
     QTest::qWait(500);  // longer than a shortcut's animated click
     EXPECT_TRUE(dialog.requests.empty());
     EXPECT_EQ(window->paper_path(), QString::fromStdString(folder.file("paper.pdf")));
-    EXPECT_EQ(parts.summary_output.toPlainText(), "an earlier essay");
+    EXPECT_EQ(parts.summary_output.toPlainText(), "");
     EXPECT_TRUE(run->running());
 
     release.set_value();
@@ -579,8 +617,8 @@ TEST_P(WindowCancel, StopsTheRunAndLeavesTheBarTheTextAndTheOutputFileAlone) {
     start([during = c.during](const recorded_request& request,
                               std::size_t index) { return held_or_refused(during, request, index); },
           hooks);
-    if (c.during == run_phase::pdf_reading) context->options.pdf_reader_command = reader.command();
-    context->options.stream = c.during == run_phase::stream;
+    if (c.during == run_phase::pdf_reading) options.pdf_reader_command = reader.command();
+    options.stream = c.during == run_phase::stream;
     activate();
     std::filesystem::create_directory(folder.file("out"));
     const std::string output = folder.file("out/essay.txt");
@@ -609,6 +647,7 @@ TEST_P(WindowCancel, StopsTheRunAndLeavesTheBarTheTextAndTheOutputFileAlone) {
 
     EXPECT_EQ(window->status_text(), "Status: Cancelled");
     EXPECT_EQ(parts.status_label.text(), "Status: Cancelled");
+    EXPECT_THAT(window->run_report().toStdString(), ::testing::EndsWith("; not saved"));
     EXPECT_EQ(parts.progress_bar_widget.value(), bar_shown);
     EXPECT_EQ(parts.summary_output.toPlainText(), text_shown);
     EXPECT_TRUE(buttons_enabled());
@@ -709,7 +748,7 @@ TEST_F(WindowRun, PromptFilesAreReadAtEachRunAndAFaultShowsInTheStatusLine) {
     const std::string prompts = folder.file("prompts");
     std::filesystem::create_directory(prompts);
     write_whole_file(prompts + "/final.txt", "FINAL without a place for the summaries\n");
-    context->essay.prompts_folder = prompts;
+    essay_choices.prompts_folder = prompts;
     window->choose_paper(QString::fromStdString(paper(100)));
 
     summarize();
@@ -727,6 +766,91 @@ TEST_F(WindowRun, PromptFilesAreReadAtEachRunAndAFaultShowsInTheStatusLine) {
     EXPECT_EQ(window->status_text(), "Status: Done!");
     ASSERT_EQ(service->request_count(), 2u);
     EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), markdown);
+}
+
+// "Save As" once a run is over writes the essay the area shows, with the
+// user's edits, to the chosen file, which also receives the next run's essay.
+struct save_case {
+    const char* name;
+    bool run_first;      // a run shows its essay first
+    const char* edit;    // typed at the end of the area, nullptr: none
+    const char* answer;  // the chosen file in the scratch folder, nullptr: cancelled
+    const char* status;  // afterwards; "Status: Error: " for any error
+    const char* file;    // what the file holds afterwards, nullptr: there is none
+};
+
+void PrintTo(const save_case& c, std::ostream* out) { *out << c.name; }
+
+class WindowSaveAs : public WindowRun, public ::testing::WithParamInterface<save_case> {};
+
+TEST_P(WindowSaveAs, WritesTheShownEssayOnceARunIsOver) {
+    const save_case& c = GetParam();
+    start(summary_or_essay);
+    std::filesystem::create_directories(folder.file("a-folder"));
+    window->choose_paper(QString::fromStdString(paper(100)));
+    if (c.run_first) summarize();
+    if (c.edit) {
+        parts.summary_output.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&parts.summary_output, QString::fromUtf8(c.edit));
+    }
+    const std::string target = c.answer ? folder.file(c.answer) : std::string();
+    dialog.answers = {QString::fromStdString(target)};
+    const QString report = window->run_report();
+
+    parts.save_as_button.click();
+
+    EXPECT_THAT(window->status_text().toStdString(), StartsWith(c.status));
+    const bool error = window->status_text().startsWith("Status: Error: ");
+    EXPECT_EQ(parts.status_label.palette().color(QPalette::WindowText),
+              error ? QColor(0xff, 0x80, 0x80) : QColor(0x00, 0xff, 0x00));
+    EXPECT_EQ(err.str().find("VelloQuin: error: ") != std::string::npos, error) << err.str();
+    if (c.file && std::string(c.answer) != "a-folder") {
+        EXPECT_EQ(read_whole_file(target), c.file);
+    } else if (c.answer && std::string(c.answer) != "a-folder") {
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    EXPECT_EQ(window->run_report(), report) << "the line under the bar is the run's";
+    if (!c.answer) return;
+    // The chosen file receives the next run's essay, as before.
+    EXPECT_EQ(window->output_path(), QString::fromStdString(target));
+    if (error) return;
+    summarize();
+    EXPECT_EQ(read_whole_file(target), essay);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, WindowSaveAs,
+    ::testing::Values(save_case{"AfterARun", true, nullptr, "essay.txt", "Status: Saved to essay.txt", essay.c_str()},
+                      save_case{"WithTheUsersEdits", true, " Edited.", "essay.md", "Status: Saved to essay.md",
+                                "The essay.\nIts second paragraph. Edited."},
+                      save_case{"TypedIntoAnEmptyArea", false, "My own notes.", "notes.txt",
+                                "Status: Saved to notes.txt", "My own notes."},
+                      save_case{"NothingShownChoosesOnly", false, nullptr, "essay.txt", "Status: Idle", nullptr},
+                      save_case{"Cancelled", true, nullptr, nullptr, "Status: Done!", nullptr},
+                      save_case{"OntoAFolder", true, nullptr, "a-folder", "Status: Error: ", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An existing file is replaced whole, never left half-written: its mode
+// stays, nothing is left beside it.
+TEST_F(WindowRun, SaveAsReplacesAnExistingFileWhole) {
+    start(summary_or_essay);
+    window->choose_paper(QString::fromStdString(paper(100)));
+    summarize();
+    std::filesystem::create_directories(folder.file("out"));
+    const std::string target = folder.file("out/essay.txt");
+    write_whole_file(target, std::string(10000, 'x'));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    dialog.answers = {QString::fromStdString(target)};
+    parts.save_as_button.click();
+    EXPECT_EQ(read_whole_file(target), essay);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("out"))) {
+        beside.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(beside, ElementsAre("essay.txt"));
 }
 
 TEST(RetryStatusText, RoundsTheWaitUpToWholeSeconds) {

@@ -60,7 +60,6 @@ int main(int argc, char** argv) {
     service_settings settings;
     settings.api_key = "screenshot";
     settings.base_url = argv[1];
-    chat_client client(settings);
 
     QApplication application(argc, argv);
     apply_black_theme(application);
@@ -72,8 +71,9 @@ int main(int argc, char** argv) {
     QPushButton& save_as_button = widget_named<QPushButton>(*window, "save_as_button");
     QPushButton& summarize_button = widget_named<QPushButton>(*window, "summarize_button");
     window_console console{std::cout, std::cerr, {}};
-    run_context context{client, console, {}};
-    context.options.stream = stream;
+    run_options options;
+    options.stream = stream;
+    run_context context{console, fixed_setup({settings, options, {}, nullptr})};
     std::vector<QString> answers = {paper, output};
     connect_window_commands(
         *window,

@@ -1,0 +1,37 @@
+#include "window/run_report.h"
+
+#include <QStringList>
+
+#include "base/text_helpers.h"
+
+namespace velloquin {
+
+namespace {
+
+QString one_line(const std::string& text) { return QString::fromStdString(escaped_for_line(text)); }
+
+}  // namespace
+
+run_report notes_report(const std::vector<std::string>& notes) {
+    run_report report;
+    QStringList parts;
+    for (const std::string& note : notes) {
+        parts.push_back(one_line(note));
+        if (note.rfind("warning:", 0) == 0) report.warning = true;
+    }
+    report.text = parts.join(QStringLiteral("; "));
+    return report;
+}
+
+run_report finished_run_report(const chat_totals& spent, const QString& saved_to,
+                               const std::vector<std::string>& notes) {
+    QString text = QString::fromStdString(describe_totals(spent));
+    if (spent.reused == 0) text += QStringLiteral(", no answers reused");
+    text += saved_to.isEmpty() ? QStringLiteral("; not saved")
+                               : QStringLiteral("; saved to ") + one_line(saved_to.toStdString());
+    run_report report = notes_report(notes);
+    report.text = report.text.isEmpty() ? text : text + QStringLiteral("; ") + report.text;
+    return report;
+}
+
+}  // namespace velloquin
