@@ -17,14 +17,10 @@ const char* const cli_usage =
     "       velloquin-cli [--config FILE] --check | --list-models\n"
     "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] --show-prompts\n"
     "       velloquin-cli [--config FILE] --history [ID]\n"
-    "       velloquin-cli [--config FILE] [--set NAME=VALUE]... [--set-key]
-"
-    "       velloquin-cli --help | --version
-"
-    "RUN OPTIONS: [--language NAME] [--style STYLE] [--max-requests N] [--stream | --no-stream]
-"
-    "             [--no-reuse] [--no-figures-check]
-"
+    "       velloquin-cli [--config FILE] [--set NAME=VALUE]... [--set-key]\n"
+    "       velloquin-cli --help | --version\n"
+    "RUN OPTIONS: [--language NAME] [--style STYLE] [--max-requests N] [--stream | --no-stream]\n"
+    "             [--no-reuse] [--no-figures-check]\n"
     "\n"
     "Summarizes a research paper into an essay of about 500 words through an\n"
     "OpenAI-compatible chat-completion service. The essay goes to standard\n"

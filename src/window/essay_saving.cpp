@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/output_file.h"
+#include "base/terminal_text.h"
 #include "base/text_helpers.h"
 #include "window/file_selection.h"
 #include "window/main_window.h"

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "base/terminal_text.h"
 #include "base/text_helpers.h"
 #include "window/essay_saving.h"
 #include "window/window_styles.h"

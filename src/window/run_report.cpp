@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "base/terminal_text.h"
 #include "base/text_helpers.h"
 
 namespace velloquin {

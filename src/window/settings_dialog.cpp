@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "base/run_error.h"
+#include "base/terminal_text.h"
 #include "base/text_helpers.h"
 #include "config/config_error.h"
 #include "config/setting_keys.h"

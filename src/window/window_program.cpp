@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 
+#include "base/terminal_text.h"
 #include "base/text_helpers.h"
 #include "base/version.h"
 #include "config/api_key_sources.h"
