@@ -21,7 +21,6 @@
 #include "cli/prompt_options.h"
 #include "cli/settings_overrides.h"
 #include "cli/terminal_width.h"
-#include "config/api_key_check.h"
 #include "config/api_key_sources.h"
 #include "config/program_locations.h"
 #include "config/settings.h"
