@@ -35,4 +35,11 @@ run_report finished_run_report(const chat_totals& spent, const QString& saved_to
     return report;
 }
 
+std::string figures_note(const std::vector<checked_figure>& figures) {
+    std::size_t missing = 0;
+    for (const checked_figure& figure : figures) missing += figure.status == figure_status::not_found ? 1 : 0;
+    if (missing == 0) return {};
+    return std::to_string(missing) + (missing == 1 ? " figure" : " figures") + " not found in the paper";
+}
+
 }  // namespace velloquin

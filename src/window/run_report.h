@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/figure_check.h"
 #include "service/chat_client.h"
 
 namespace velloquin {
@@ -24,5 +25,9 @@ run_report notes_report(const std::vector<std::string>& notes);
 // empty), then the notices as notes_report gives them.
 run_report finished_run_report(const chat_totals& spent, const QString& saved_to,
                                const std::vector<std::string>& notes);
+
+// "2 figures not found in the paper", "1 figure not found in the paper";
+// empty when the paper states every figure of the essay.
+std::string figures_note(const std::vector<checked_figure>& figures);
 
 }  // namespace velloquin

@@ -91,6 +91,7 @@ void window_run::connect_reports(run_worker& worker) {
         &worker, &run_worker::figures_checked, this,
         [this](const std::string& essay, const std::vector<checked_figure>& figures) {
             window_.show_figures(essay, figures);
+            if (const std::string note = figures_note(figures); !note.empty()) notes_.push_back(note);
         },
         queued);
 

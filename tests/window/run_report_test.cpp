@@ -73,5 +73,18 @@ TEST(NotesReport, ShowsTheNoticesSoFar) {
     EXPECT_FALSE(notes_report({"reused 2 of 4 summaries"}).warning);
 }
 
+TEST(FiguresNote, CountsTheFiguresThePaperDoesNotState) {
+    const auto figures = [](std::vector<figure_status> statuses) {
+        std::vector<checked_figure> checked;
+        for (const figure_status status : statuses) checked.push_back({"1", 0, 1, status, {}});
+        return checked;
+    };
+    using enum figure_status;
+    EXPECT_EQ(figures_note(figures({})), "");
+    EXPECT_EQ(figures_note(figures({found, converted})), "");
+    EXPECT_EQ(figures_note(figures({found, not_found})), "1 figure not found in the paper");
+    EXPECT_EQ(figures_note(figures({not_found, converted, not_found})), "2 figures not found in the paper");
+}
+
 }  // namespace
 }  // namespace velloquin

@@ -207,6 +207,26 @@ TEST_F(WindowRun, ThreeChunksFollowTheStatusesAndTheBarThenShowAndWriteTheEssay)
     EXPECT_EQ(window->status_text(), "Status: Done!");
 }
 
+// The figures check reaches the window: the figure the paper does not state
+// is underlined, and the line under the bar counts it.
+TEST_F(WindowRun, AFigureThePaperDoesNotStateIsMarkedAndCounted) {
+    const std::string figured = "Of 1,204 patients, 37.2% improved.";
+    start([&figured](const recorded_request& request, std::size_t index) {
+        return is_final(request) ? completion_reply(figured) : summary_or_essay(request, index);
+    });
+    const std::string pdf = folder.file("figures.pdf");
+    write_pdf(pdf, {"The trial enrolled 1,204 patients in all. " + numbered_words(40)});
+    window->choose_paper(QString::fromStdString(pdf));
+
+    summarize();
+
+    EXPECT_EQ(parts.summary_output.toPlainText().toStdString(), figured);
+    const QList<QTextEdit::ExtraSelection> underlined = parts.summary_output.extraSelections();
+    ASSERT_EQ(underlined.size(), 1);
+    EXPECT_EQ(underlined[0].cursor.selectedText(), QStringLiteral("37.2%"));
+    EXPECT_THAT(window->run_report().toStdString(), ::testing::EndsWith("; 1 figure not found in the paper"));
+}
+
 // The statuses without the retry notes beside them.
 std::vector<QString> without_retry_notes(const std::vector<QString>& statuses) {
     std::vector<QString> kept;
