@@ -49,8 +49,8 @@ int position_of_byte(std::string_view utf8_text, std::size_t offset) {
     return position;
 }
 
-figure_marks::figure_marks(QPlainTextEdit* area) : QObject(area), area_(area) {
-    area_->viewport()->installEventFilter(this);
+figure_marks::figure_marks(QPlainTextEdit* area) : QObject(area), area_(area), viewport_(area->viewport()) {
+    viewport_->installEventFilter(this);
 }
 
 void figure_marks::show(std::string_view essay, const std::vector<checked_figure>& figures) {
@@ -87,7 +87,9 @@ QString figure_marks::tooltip_at(const QPoint& viewport_point) const {
 }
 
 bool figure_marks::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != area_->viewport() || event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
+    // The type first: while the area is being destroyed its viewport still
+    // sends events, and the area must not be asked for anything then.
+    if (event->type() != QEvent::ToolTip || watched != viewport_) return QObject::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = tooltip_at(help->pos());
     if (tip.isEmpty()) {

@@ -50,6 +50,7 @@ private:
     };
 
     QPlainTextEdit* area_;
+    QObject* viewport_;  // the area's, whose tooltips are watched
     std::vector<mark> marks_;
 };
 
