@@ -7,12 +7,17 @@
 // "stream": true gets its answer as events, one word each, --piece-ms apart.
 //
 //   velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final] [--key KEY]
+//                          [--requests-per-minute N] [--tokens-per-minute N] [--minute-ms N]
 //
 // --delay-ms holds every answer (the model list too) that long. --key refuses
 // with a 401, as the real service does, every request not carrying that key.
 // --fail-first-final refuses the first final-essay request with a 429 the
 // client does not retry (an exhausted quota): a run that fails at its last
 // step, and a run after it that can finish. --piece-ms defaults to 20.
+// --requests-per-minute and --tokens-per-minute limit the service as an
+// account is limited (see limited_service.h), over a "minute" of --minute-ms
+// (default 60000); each chat request then prints a line
+// "limited <ms since start> <status> <tokens charged>".
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +34,7 @@
 
 #include "support/fake_service.h"
 #include "support/fake_stream.h"
+#include "support/limited_service.h"
 
 namespace {
 
@@ -49,11 +55,14 @@ struct options {
     bool fail_first_final = false;
     int piece_ms = 20;
     std::string key;  // empty: any key
+    velloquin::testing::service_limits limits;
+    bool limited() const { return limits.requests_per_minute > 0 || limits.tokens_per_minute > 0; }
 };
 
 void usage_and_exit(int status) {
     (status == 0 ? std::cout : std::cerr)
-        << "usage: velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final] [--key KEY]\n";
+        << "usage: velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final] [--key KEY]\n"
+           "                              [--requests-per-minute N] [--tokens-per-minute N] [--minute-ms N]\n";
     std::exit(status);
 }
 
@@ -79,6 +88,12 @@ options parse_options(int argc, char** argv) {
             parsed.piece_ms = number_argument(argc, argv, i);
         } else if (arg == "--key" && i + 1 < argc) {
             parsed.key = argv[++i];
+        } else if (arg == "--requests-per-minute") {
+            parsed.limits.requests_per_minute = number_argument(argc, argv, i);
+        } else if (arg == "--tokens-per-minute") {
+            parsed.limits.tokens_per_minute = number_argument(argc, argv, i);
+        } else if (arg == "--minute-ms") {
+            parsed.limits.minute = std::chrono::milliseconds(std::max(number_argument(argc, argv, i), 1));
         } else if (arg == "--help" || arg == "-h") {
             usage_and_exit(0);
         } else {
@@ -209,33 +224,42 @@ fake_reply answer(const recorded_request& request, const options& parsed, std::a
 int main(int argc, char** argv) {
     const options parsed = parse_options(argc, argv);
     std::atomic<bool> final_failed{false};
+    velloquin::testing::rate_limiter limiter(parsed.limits);
+    const auto started = std::chrono::steady_clock::now();
+    std::mutex output_mutex;
+    limiter.on_decision([&](int status, long long tokens) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        std::lock_guard lock(output_mutex);
+        std::cout << "limited " << ms.count() << " " << status << " " << tokens << std::endl;
+    });
     try {
-        velloquin::testing::fake_service service(
-            [&](const recorded_request& request, std::size_t) {
-                constexpr std::string_view chat_path = "/chat/completions";
-                const bool chat =
-                    request.path.size() >= chat_path.size() &&
-                    request.path.compare(request.path.size() - chat_path.size(), chat_path.size(), chat_path) == 0;
-                if (!parsed.key.empty()) {
-                    const auto given = request.headers.find("authorization");
-                    if (given == request.headers.end() || given->second != "Bearer " + parsed.key) {
-                        fake_reply refused =
-                            error_reply(401, "Incorrect API key provided.", "invalid_request_error", "invalid_api_key");
-                        refused.delay = std::chrono::milliseconds(parsed.delay_ms);
-                        return refused;
-                    }
+        velloquin::testing::fake_service::responder respond = [&](const recorded_request& request, std::size_t) {
+            constexpr std::string_view chat_path = "/chat/completions";
+            const bool chat =
+                request.path.size() >= chat_path.size() &&
+                request.path.compare(request.path.size() - chat_path.size(), chat_path.size(), chat_path) == 0;
+            if (!parsed.key.empty()) {
+                const auto given = request.headers.find("authorization");
+                if (given == request.headers.end() || given->second != "Bearer " + parsed.key) {
+                    fake_reply refused =
+                        error_reply(401, "Incorrect API key provided.", "invalid_request_error", "invalid_api_key");
+                    refused.delay = std::chrono::milliseconds(parsed.delay_ms);
+                    return refused;
                 }
-                if (velloquin::testing::asks_for_models(request)) {
-                    fake_reply list = velloquin::testing::model_list_reply(offered_models);
-                    list.delay = std::chrono::milliseconds(parsed.delay_ms);
-                    return list;
-                }
-                if (request.method != "POST" || !chat)
-                    return error_reply(404, "Unknown request URL: " + request.method + " " + request.path,
-                                       "invalid_request_error", "unknown_url");
-                return answer(request, parsed, final_failed);
-            },
-            parsed.port, /*keep_records=*/false);
+            }
+            if (velloquin::testing::asks_for_models(request)) {
+                fake_reply list = velloquin::testing::model_list_reply(offered_models);
+                list.delay = std::chrono::milliseconds(parsed.delay_ms);
+                return list;
+            }
+            if (request.method != "POST" || !chat)
+                return error_reply(404, "Unknown request URL: " + request.method + " " + request.path,
+                                   "invalid_request_error", "unknown_url");
+            return answer(request, parsed, final_failed);
+        };
+        if (parsed.limited()) respond = limiter.limit(std::move(respond));
+        velloquin::testing::fake_service service(std::move(respond), parsed.port, /*keep_records=*/false);
         std::cout << "listening on " << service.base_url() << std::endl;
         std::mutex mutex;
         std::condition_variable never;

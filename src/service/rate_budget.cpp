@@ -1,0 +1,114 @@
+#include "service/rate_budget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velloquin {
+
+namespace {
+
+using milliseconds_f = std::chrono::duration<double, std::milli>;
+
+pacing_step go() { return {}; }
+pacing_step hold_until(pacer_time until) { return {pacing_step::kind::hold_until, until}; }
+pacing_step wait_for_answer() { return {pacing_step::kind::wait_for_answer, {}}; }
+
+// The later of two holds; a hold before a wait for an answer (the budget is
+// looked at again when the hold ends).
+pacing_step stricter(const pacing_step& a, const pacing_step& b) {
+    using kind = pacing_step::kind;
+    if (a.what == kind::hold_until && b.what == kind::hold_until) return a.until >= b.until ? a : b;
+    if (a.what == kind::hold_until) return a;
+    if (b.what == kind::hold_until) return b;
+    return a.what == kind::wait_for_answer ? a : b;
+}
+
+}  // namespace
+
+rate_budget::rate_budget(int most_at_once) : most_at_once_(std::max(most_at_once, 1)), at_once_(most_at_once_) {}
+
+// The service refills a budget evenly: from `remaining` when the answer came
+// to `limit` when `reset` has passed. Without a limit the budget after the
+// reset is unknown, and taken as enough for anything.
+pacing_step rate_budget::step_for(const view& seen, long long need, long long spent, pacer_time now) {
+    const bool refills = seen.limit && seen.reset && seen.reset->count() > 0 && *seen.limit > seen.remaining;
+    const pacer_time whole_at = seen.seen + seen.reset.value_or(std::chrono::milliseconds(0));
+    double available = static_cast<double>(seen.remaining);
+    if (seen.reset && now >= whole_at) {
+        available = seen.limit ? static_cast<double>(std::max(*seen.limit, seen.remaining))
+                               : std::numeric_limits<double>::infinity();
+    } else if (refills) {
+        const double share = milliseconds_f(now - seen.seen).count() / static_cast<double>(seen.reset->count());
+        available += static_cast<double>(*seen.limit - seen.remaining) * share;
+    }
+    if (available - static_cast<double>(spent) >= static_cast<double>(need)) return go();
+
+    if (seen.reset && now < whole_at) {
+        const long long target = need + spent;
+        if (!refills || target > *seen.limit) return hold_until(whole_at);
+        const double wait_ms = static_cast<double>(target - seen.remaining) /
+                               static_cast<double>(*seen.limit - seen.remaining) *
+                               static_cast<double>(seen.reset->count());
+        const pacer_time until =
+            seen.seen + std::chrono::milliseconds(static_cast<long long>(std::ceil(wait_ms)));
+        return hold_until(std::min(std::max(until, now + std::chrono::milliseconds(1)), whole_at));
+    }
+    // The reset has passed, or is unknown: requests still out will bring a
+    // newer view; with none out, the service itself decides.
+    return spent > 0 ? wait_for_answer() : go();
+}
+
+long long rate_budget::spent_after(std::uint64_t request, bool in_tokens) const {
+    long long spent = 0;
+    for (auto it = in_flight_.upper_bound(request); it != in_flight_.end(); ++it) {
+        spent += in_tokens ? it->second.tokens : 1;
+    }
+    return spent;
+}
+
+pacing_step rate_budget::next_step(pacer_time now, long long tokens) const {
+    if (in_flight() >= at_once_) return wait_for_answer();
+    pacing_step step = go();
+    if (tokens_) step = stricter(step, step_for(*tokens_, std::max(tokens, 0LL), spent_after(tokens_->request, true), now));
+    if (requests_) step = stricter(step, step_for(*requests_, 1, spent_after(requests_->request, false), now));
+    return step;
+}
+
+std::uint64_t rate_budget::send(long long tokens) {
+    const std::uint64_t request = next_request_++;
+    in_flight_[request] = flight{std::max(tokens, 0LL), cuts_};
+    return request;
+}
+
+void rate_budget::update(std::optional<view>& seen, std::optional<long long> remaining,
+                         std::optional<long long> limit, std::optional<std::chrono::milliseconds> reset,
+                         pacer_time now, std::uint64_t request) {
+    if (!remaining) return;
+    if (seen && seen->request > request) return;  // an older answer, overtaken
+    seen = view{*remaining, limit, reset, now, request};
+}
+
+void rate_budget::answered(std::uint64_t request, pacer_time now, long status, const rate_limit_headers& headers) {
+    int cuts_when_sent = cuts_;
+    if (const auto found = in_flight_.find(request); found != in_flight_.end()) {
+        cuts_when_sent = found->second.cuts;
+        in_flight_.erase(found);
+    }
+    update(tokens_, headers.remaining_tokens, headers.limit_tokens, headers.reset_tokens, now, request);
+    update(requests_, headers.remaining_requests, headers.limit_requests, headers.reset_requests, now, request);
+    if (status == 429) {
+        answers_without_429_ = 0;
+        if (cuts_when_sent == cuts_) {
+            at_once_ = std::max(1, at_once_ / 2);
+            ++cuts_;
+        }
+    } else if (++answers_without_429_ >= answers_per_step_up) {
+        answers_without_429_ = 0;
+        at_once_ = std::min(most_at_once_, at_once_ + 1);
+    }
+}
+
+void rate_budget::ended(std::uint64_t request) { in_flight_.erase(request); }
+
+}  // namespace velloquin

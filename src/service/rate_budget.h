@@ -1,0 +1,89 @@
+#pragma once
+// What the service's rate limits leave for the next request, as the answers'
+// headers last told it, and how many requests may be out at once. Pure
+// bookkeeping with the time passed in; request_pacer makes it thread-safe
+// and does the waiting.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "service/rate_limit_headers.h"
+
+namespace velloquin {
+
+using pacer_time = std::chrono::steady_clock::time_point;
+
+// What a request about to go must do first.
+struct pacing_step {
+    enum class kind {
+        go,
+        hold_until,       // the budget is short until `until`
+        wait_for_answer,  // as many requests out as allowed, or the budget spent by requests still out
+    };
+    kind what = kind::go;
+    pacer_time until{};
+};
+
+// Answers in a row without a 429 that give one more request at once back.
+inline constexpr int answers_per_step_up = 10;
+
+class rate_budget {
+public:
+    // `most_at_once` (at least 1): the requests allowed out at once before
+    // any 429.
+    explicit rate_budget(int most_at_once);
+
+    // What a request costing `tokens` must do at `now`.
+    pacing_step next_step(pacer_time now, long long tokens) const;
+
+    // The request goes out: counted against the budget until it ends.
+    // Returns its number, for answered() or ended().
+    std::uint64_t send(long long tokens);
+
+    // The request's answer came at `now` with `status` and the service's
+    // budget headers. A 429 halves the requests allowed out at once (never
+    // below 1), unless the request went out before the last cut: the answers
+    // of one crowd cut once. Every `answers_per_step_up` other answers in a
+    // row add one back, up to `most_at_once`.
+    void answered(std::uint64_t request, pacer_time now, long status, const rate_limit_headers& headers);
+
+    // The request ended without an answer (a lost connection, a cancel).
+    void ended(std::uint64_t request);
+
+    int at_once() const { return at_once_; }
+    int in_flight() const { return static_cast<int>(in_flight_.size()); }
+
+private:
+    // One of the two budgets (tokens or requests) as an answer told it.
+    struct view {
+        long long remaining = 0;
+        std::optional<long long> limit;
+        std::optional<std::chrono::milliseconds> reset;
+        pacer_time seen{};
+        std::uint64_t request = 0;  // the answered request; later ones are not in `remaining`
+    };
+    struct flight {
+        long long tokens = 0;
+        int cuts = 0;  // cuts made before it went out
+    };
+
+    // The step for one budget, `need` being the request's cost in it and
+    // `spent` what requests sent after the view's have taken from it since.
+    static pacing_step step_for(const view& seen, long long need, long long spent, pacer_time now);
+    long long spent_after(std::uint64_t request, bool in_tokens) const;
+    static void update(std::optional<view>& seen, std::optional<long long> remaining, std::optional<long long> limit,
+                       std::optional<std::chrono::milliseconds> reset, pacer_time now, std::uint64_t request);
+
+    const int most_at_once_;
+    int at_once_;
+    int cuts_ = 0;
+    int answers_without_429_ = 0;
+    std::uint64_t next_request_ = 1;
+    std::map<std::uint64_t, flight> in_flight_;
+    std::optional<view> tokens_;
+    std::optional<view> requests_;
+};
+
+}  // namespace velloquin
