@@ -50,8 +50,7 @@ pacing_step rate_budget::step_for(const view& seen, long long need, long long sp
         const double wait_ms = static_cast<double>(target - seen.remaining) /
                                static_cast<double>(*seen.limit - seen.remaining) *
                                static_cast<double>(seen.reset->count());
-        const pacer_time until =
-            seen.seen + std::chrono::milliseconds(static_cast<long long>(std::ceil(wait_ms)));
+        const pacer_time until = seen.seen + std::chrono::milliseconds(static_cast<long long>(std::ceil(wait_ms)));
         return hold_until(std::min(std::max(until, now + std::chrono::milliseconds(1)), whole_at));
     }
     // The reset has passed, or is unknown: requests still out will bring a
@@ -70,7 +69,8 @@ long long rate_budget::spent_after(std::uint64_t request, bool in_tokens) const 
 pacing_step rate_budget::next_step(pacer_time now, long long tokens) const {
     if (in_flight() >= at_once_) return wait_for_answer();
     pacing_step step = go();
-    if (tokens_) step = stricter(step, step_for(*tokens_, std::max(tokens, 0LL), spent_after(tokens_->request, true), now));
+    if (tokens_)
+        step = stricter(step, step_for(*tokens_, std::max(tokens, 0LL), spent_after(tokens_->request, true), now));
     if (requests_) step = stricter(step, step_for(*requests_, 1, spent_after(requests_->request, false), now));
     return step;
 }
@@ -81,9 +81,8 @@ std::uint64_t rate_budget::send(long long tokens) {
     return request;
 }
 
-void rate_budget::update(std::optional<view>& seen, std::optional<long long> remaining,
-                         std::optional<long long> limit, std::optional<std::chrono::milliseconds> reset,
-                         pacer_time now, std::uint64_t request) {
+void rate_budget::update(std::optional<view>& seen, std::optional<long long> remaining, std::optional<long long> limit,
+                         std::optional<std::chrono::milliseconds> reset, pacer_time now, std::uint64_t request) {
     if (!remaining) return;
     if (seen && seen->request > request) return;  // an older answer, overtaken
     seen = view{*remaining, limit, reset, now, request};

@@ -89,8 +89,7 @@ std::optional<std::int64_t> take_term(std::string_view& text) {
     return nanoseconds;
 }
 
-std::optional<std::string_view> header_value(const std::map<std::string, std::string>& headers,
-                                             std::string_view name) {
+std::optional<std::string_view> header_value(const std::map<std::string, std::string>& headers, std::string_view name) {
     for (const auto& [key, value] : headers) {
         if (key.size() == name.size() && lower_case(key) == name) return std::string_view(value);
     }

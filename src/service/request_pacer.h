@@ -21,7 +21,7 @@ namespace velloquin {
 
 // Seams for tests: the clock and the wait of a hold.
 struct pacer_hooks {
-    std::function<pacer_time()> now;                        // default: steady_clock
+    std::function<pacer_time()> now;                       // default: steady_clock
     std::function<void(std::chrono::milliseconds)> sleep;  // default: sleep_for
 };
 

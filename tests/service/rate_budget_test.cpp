@@ -20,8 +20,7 @@ const pacer_time start{std::chrono::hours(1)};
 pacer_time at(long long ms) { return start + milliseconds(ms); }
 
 // The budget headers of an answer, as read.
-rate_limit_headers tokens_left(long long remaining, std::optional<long long> limit,
-                               std::optional<long long> reset_ms) {
+rate_limit_headers tokens_left(long long remaining, std::optional<long long> limit, std::optional<long long> reset_ms) {
     rate_limit_headers read;
     read.remaining_tokens = remaining;
     read.limit_tokens = limit;
@@ -74,107 +73,122 @@ TEST_P(next_step, holds_only_what_would_overdraw) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    scenarios, next_step,
-    ::testing::Values(
-        step_case{"no_headers_nothing_held", [](rate_budget& b) { answered_at(b, 0, {}); }, 0, 1'000'000, kind::go},
-        step_case{"before_any_answer_up_to_the_width",
-                  [](rate_budget& b) {
-                      for (int i = 0; i < 3; ++i) b.send(50'000);
-                  },
-                  0, 50'000, kind::go, 0, 4},
-        step_case{"as_many_out_as_allowed_waits_for_one_back",
-                  [](rate_budget& b) {
-                      for (int i = 0; i < 4; ++i) b.send(10);
-                  },
-                  0, 10, kind::wait_for_answer, 0, 4},
-        step_case{"enough_tokens_left", [](rate_budget& b) { answered_at(b, 0, tokens_left(5000, 40000, 6000)); }, 0,
-                  5000, kind::go},
-        // 40000 a minute refill 1000 tokens in 1.5 s: 39000 over the 58.5 s reset.
-        step_case{"short_holds_until_the_refill_covers_it",
-                  [](rate_budget& b) { answered_at(b, 0, tokens_left(1000, 40000, 58500)); }, 0, 2000,
-                  kind::hold_until, 1500},
-        step_case{"the_refill_since_the_answer_counts",
-                  [](rate_budget& b) { answered_at(b, 0, tokens_left(1000, 40000, 58500)); }, 1500, 2000, kind::go},
-        step_case{"a_request_sent_after_the_answered_one_is_taken_off",
-                  [](rate_budget& b) {
-                      const auto first = b.send(100);
-                      b.send(3000);  // out when the first is answered, not in its figure
-                      b.answered(first, at(0), 200, tokens_left(1000, 40000, 58500));
-                  },
-                  0, 2000, kind::hold_until, 6000},
-        step_case{"a_request_sent_before_the_answered_one_is_in_its_figure_already",
-                  [](rate_budget& b) {
-                      b.send(3000);  // still out; the service counted it before the answered one
-                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
-                  },
-                  0, 2000, kind::hold_until, 1500},
-        step_case{"requests_budget_short",
-                  [](rate_budget& b) { answered_at(b, 0, requests_left(0, 60, 60000)); }, 0, 10, kind::hold_until,
-                  1000},
-        step_case{"the_later_of_two_short_budgets",
-                  [](rate_budget& b) {
-                      answered_at(b, 0, both(tokens_left(1000, 40000, 58500), requests_left(0, 60, 60000)));
-                  },
-                  0, 2000, kind::hold_until, 1500},
-        step_case{"more_than_the_whole_limit_holds_until_the_reset",
-                  [](rate_budget& b) { answered_at(b, 0, tokens_left(1000, 40000, 58500)); }, 0, 50'000,
-                  kind::hold_until, 58500},
-        step_case{"more_than_the_whole_limit_goes_after_the_reset_with_nothing_out",
-                  [](rate_budget& b) { answered_at(b, 0, tokens_left(1000, 40000, 58500)); }, 58500, 50'000,
-                  kind::go},
-        step_case{"after_the_reset_requests_out_bring_a_newer_figure",
-                  [](rate_budget& b) {
-                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
-                      b.send(39'000);
-                  },
-                  60000, 2000, kind::wait_for_answer},
-        step_case{"the_refill_stops_at_the_limit",
-                  [](rate_budget& b) { answered_at(b, 0, tokens_left(0, 40000, 60000)); }, 3'600'000, 40'000,
-                  kind::go},
-        step_case{"without_a_limit_held_until_the_reset",
-                  [](rate_budget& b) { answered_at(b, 0, tokens_left(10, std::nullopt, 2500)); }, 0, 2000,
-                  kind::hold_until, 2500},
-        step_case{"without_a_limit_anything_goes_after_the_reset",
-                  [](rate_budget& b) { answered_at(b, 0, tokens_left(10, std::nullopt, 2500)); }, 2500, 1'000'000,
-                  kind::go},
-        step_case{"without_a_reset_nothing_out_goes",
-                  [](rate_budget& b) { answered_at(b, 0, tokens_left(10, 40000, std::nullopt)); }, 0, 2000,
-                  kind::go},
-        step_case{"without_a_reset_waits_for_a_request_out",
-                  [](rate_budget& b) {
-                      answered_at(b, 0, tokens_left(10, 40000, std::nullopt));
-                      b.send(100);
-                  },
-                  0, 2000, kind::wait_for_answer},
-        step_case{"a_zero_reset_means_whole_now",
-                  [](rate_budget& b) { answered_at(b, 0, tokens_left(10, 40000, 0)); }, 0, 2000, kind::go},
-        step_case{"an_overtaken_answer_does_not_replace_a_newer_figure",
-                  [](rate_budget& b) {
-                      const auto older = b.send(100);
-                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
-                      b.answered(older, at(0), 200, tokens_left(40000, 40000, 0));
-                  },
-                  0, 2000, kind::hold_until, 1500},
-        step_case{"headers_without_a_remaining_figure_keep_the_last",
-                  [](rate_budget& b) {
-                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
-                      rate_limit_headers partial;
-                      partial.limit_tokens = 40000;
-                      partial.reset_tokens = milliseconds(0);
-                      answered_at(b, 0, partial);
-                  },
-                  0, 2000, kind::hold_until, 1500},
-        step_case{"a_429s_headers_count_like_any_answer",
-                  [](rate_budget& b) { b.answered(b.send(100), at(0), 429, tokens_left(1000, 40000, 58500)); }, 0,
-                  2000, kind::hold_until, 1500},
-        step_case{"a_request_ended_without_answer_is_no_longer_taken_off",
-                  [](rate_budget& b) {
-                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
-                      b.ended(b.send(30'000));
-                  },
-                  0, 1000, kind::go}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(scenarios, next_step,
+                         ::testing::
+                             Values(step_case{"no_headers_nothing_held", [](rate_budget& b) { answered_at(b, 0, {}); },
+                                              0, 1'000'000, kind::go},
+                                    step_case{"before_any_answer_up_to_the_width",
+                                              [](rate_budget& b) {
+                                                  for (int i = 0; i < 3; ++i) b.send(50'000);
+                                              },
+                                              0, 50'000, kind::go, 0, 4},
+                                    step_case{"as_many_out_as_allowed_waits_for_one_back",
+                                              [](rate_budget& b) {
+                                                  for (int i = 0; i < 4; ++i) b.send(10);
+                                              },
+                                              0, 10, kind::wait_for_answer, 0, 4},
+                                    step_case{"enough_tokens_left",
+                                              [](rate_budget& b) { answered_at(b, 0, tokens_left(5000, 40000, 6000)); },
+                                              0, 5000, kind::go},
+                                    // 40000 a minute refill 1000 tokens in 1.5 s: 39000 over the 58.5 s reset.
+                                    step_case{
+                                        "short_holds_until_the_refill_covers_it",
+                                        [](rate_budget& b) { answered_at(b, 0, tokens_left(1000, 40000, 58500)); }, 0,
+                                        2000, kind::hold_until, 1500},
+                                    step_case{
+                                        "the_refill_since_the_answer_counts",
+                                        [](rate_budget& b) { answered_at(b, 0, tokens_left(1000, 40000, 58500)); },
+                                        1500, 2000, kind::go},
+                                    step_case{"a_request_sent_after_the_answered_one_is_taken_off",
+                                              [](rate_budget& b) {
+                                                  const auto first = b.send(100);
+                                                  b.send(3000);  // out when the first is answered, not in its figure
+                                                  b.answered(first, at(0), 200, tokens_left(1000, 40000, 58500));
+                                              },
+                                              0, 2000, kind::hold_until, 6000},
+                                    step_case{
+                                        "a_request_sent_before_the_answered_one_is_in_its_figure_already",
+                                        [](rate_budget& b) {
+                                            b.send(3000);  // still out; the service counted it before the answered one
+                                            answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                                        },
+                                        0, 2000, kind::hold_until, 1500},
+                                    step_case{"requests_budget_short",
+                                              [](rate_budget& b) { answered_at(b, 0, requests_left(0, 60, 60000)); }, 0,
+                                              10, kind::hold_until, 1000},
+                                    step_case{"the_later_of_two_short_budgets",
+                                              [](rate_budget& b) {
+                                                  answered_at(b, 0,
+                                                              both(tokens_left(1000, 40000, 58500),
+                                                                   requests_left(0, 60, 60000)));
+                                              },
+                                              0, 2000, kind::hold_until, 1500},
+                                    step_case{
+                                        "more_than_the_whole_limit_holds_until_the_reset",
+                                        [](rate_budget& b) { answered_at(b, 0, tokens_left(1000, 40000, 58500)); }, 0,
+                                        50'000, kind::hold_until, 58500},
+                                    step_case{
+                                        "more_than_the_whole_limit_goes_after_the_reset_with_nothing_out",
+                                        [](rate_budget& b) { answered_at(b, 0, tokens_left(1000, 40000, 58500)); },
+                                        58500, 50'000, kind::go},
+                                    step_case{"after_the_reset_requests_out_bring_a_newer_figure",
+                                              [](rate_budget& b) {
+                                                  answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                                                  b.send(39'000);
+                                              },
+                                              60000, 2000, kind::wait_for_answer},
+                                    step_case{"the_refill_stops_at_the_limit",
+                                              [](rate_budget& b) { answered_at(b, 0, tokens_left(0, 40000, 60000)); },
+                                              3'600'000, 40'000, kind::go},
+                                    step_case{
+                                        "without_a_limit_held_until_the_reset",
+                                        [](rate_budget& b) { answered_at(b, 0, tokens_left(10, std::nullopt, 2500)); },
+                                        0, 2000, kind::hold_until, 2500},
+                                    step_case{
+                                        "without_a_limit_anything_goes_after_the_reset",
+                                        [](rate_budget& b) { answered_at(b, 0, tokens_left(10, std::nullopt, 2500)); },
+                                        2500, 1'000'000, kind::go},
+                                    step_case{
+                                        "without_a_reset_nothing_out_goes",
+                                        [](rate_budget& b) { answered_at(b, 0, tokens_left(10, 40000, std::nullopt)); },
+                                        0, 2000, kind::go},
+                                    step_case{"without_a_reset_waits_for_a_request_out",
+                                              [](rate_budget& b) {
+                                                  answered_at(b, 0, tokens_left(10, 40000, std::nullopt));
+                                                  b.send(100);
+                                              },
+                                              0, 2000, kind::wait_for_answer},
+                                    step_case{"a_zero_reset_means_whole_now",
+                                              [](rate_budget& b) { answered_at(b, 0, tokens_left(10, 40000, 0)); }, 0,
+                                              2000, kind::go},
+                                    step_case{"an_overtaken_answer_does_not_replace_a_newer_figure",
+                                              [](rate_budget& b) {
+                                                  const auto older = b.send(100);
+                                                  answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                                                  b.answered(older, at(0), 200, tokens_left(40000, 40000, 0));
+                                              },
+                                              0, 2000, kind::hold_until, 1500},
+                                    step_case{"headers_without_a_remaining_figure_keep_the_last",
+                                              [](rate_budget& b) {
+                                                  answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                                                  rate_limit_headers partial;
+                                                  partial.limit_tokens = 40000;
+                                                  partial.reset_tokens = milliseconds(0);
+                                                  answered_at(b, 0, partial);
+                                              },
+                                              0, 2000, kind::hold_until, 1500},
+                                    step_case{"a_429s_headers_count_like_any_answer",
+                                              [](rate_budget& b) {
+                                                  b.answered(b.send(100), at(0), 429, tokens_left(1000, 40000, 58500));
+                                              },
+                                              0, 2000, kind::hold_until, 1500},
+                                    step_case{"a_request_ended_without_answer_is_no_longer_taken_off",
+                                              [](rate_budget& b) {
+                                                  answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                                                  b.ended(b.send(30'000));
+                                              },
+                                              0, 1000, kind::go}),
+                         [](const auto& info) { return info.param.name; });
 
 struct width_case {
     std::string name;
@@ -213,8 +227,7 @@ std::vector<long> joined(std::vector<long> a, const std::vector<long>& b) {
 
 INSTANTIATE_TEST_SUITE_P(
     scenarios, at_once,
-    ::testing::Values(width_case{"starts_at_the_configured_number", 8, {}, 8},
-                      width_case{"a_429_halves", 8, {429}, 4},
+    ::testing::Values(width_case{"starts_at_the_configured_number", 8, {}, 8}, width_case{"a_429_halves", 8, {429}, 4},
                       width_case{"an_odd_number_halves_down", 5, {429}, 2},
                       width_case{"each_later_429_halves_again", 8, {429, 429}, 2},
                       width_case{"never_below_one", 8, times(6, 429), 1},
@@ -224,8 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       width_case{"twenty_add_two", 8, joined({429}, times(20, 200)), 6},
                       width_case{"a_429_starts_the_count_again", 8,
                                  joined(joined(joined({429, 429}, times(9, 200)), {429}), times(9, 200)), 1},
-                      width_case{"other_failures_count_as_answers_without_a_429", 8,
-                                 joined({429}, times(10, 503)), 5},
+                      width_case{"other_failures_count_as_answers_without_a_429", 8, joined({429}, times(10, 503)), 5},
                       width_case{"never_above_the_configured_number", 8, joined({429}, times(100, 200)), 8},
                       width_case{"answers_before_any_429_change_nothing", 3, times(30, 200), 3}),
     [](const auto& info) { return info.param.name; });

@@ -40,20 +40,21 @@ INSTANTIATE_TEST_SUITE_P(
                       // a plain number is seconds
                       duration_case{"0", 0}, duration_case{"2", 2000}, duration_case{"2.5", 2500}));
 
-INSTANTIATE_TEST_SUITE_P(
-    malformed, reset_duration,
-    ::testing::Values(duration_case{"", std::nullopt}, duration_case{"   ", std::nullopt},
-                      duration_case{"s", std::nullopt}, duration_case{"-1s", std::nullopt},
-                      duration_case{"1.s", std::nullopt}, duration_case{"1x", std::nullopt},
-                      duration_case{"1S", std::nullopt}, duration_case{"1 s", std::nullopt},
-                      duration_case{"1m30", std::nullopt}, duration_case{"1..5s", std::nullopt},
-                      duration_case{"soon", std::nullopt}, duration_case{"24h0m0.001s", std::nullopt},
-                      duration_case{"25h", std::nullopt}, duration_case{"1700000000", std::nullopt},
-                      duration_case{"99999999999999999999999s", std::nullopt},
-                      duration_case{"9223372036854775807ns", std::nullopt},
-                      duration_case{"Tue, 14 Nov 2023 22:13:20 GMT", std::nullopt},
-                      duration_case{"1e3ms", std::nullopt}, duration_case{"nan", std::nullopt},
-                      duration_case{"1s,2s", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(malformed, reset_duration,
+                         ::testing::Values(duration_case{"", std::nullopt}, duration_case{"   ", std::nullopt},
+                                           duration_case{"s", std::nullopt}, duration_case{"-1s", std::nullopt},
+                                           duration_case{"1.s", std::nullopt}, duration_case{"1x", std::nullopt},
+                                           duration_case{"1S", std::nullopt}, duration_case{"1 s", std::nullopt},
+                                           duration_case{"1m30", std::nullopt}, duration_case{"1..5s", std::nullopt},
+                                           duration_case{"soon", std::nullopt},
+                                           duration_case{"24h0m0.001s", std::nullopt},
+                                           duration_case{"25h", std::nullopt},
+                                           duration_case{"1700000000", std::nullopt},
+                                           duration_case{"99999999999999999999999s", std::nullopt},
+                                           duration_case{"9223372036854775807ns", std::nullopt},
+                                           duration_case{"Tue, 14 Nov 2023 22:13:20 GMT", std::nullopt},
+                                           duration_case{"1e3ms", std::nullopt}, duration_case{"nan", std::nullopt},
+                                           duration_case{"1s,2s", std::nullopt}));
 
 struct count_case {
     std::string text;
@@ -100,8 +101,8 @@ TEST(read_rate_limit_headers, reads_the_six_as_the_service_sends_them) {
 }
 
 TEST(read_rate_limit_headers, names_in_any_case) {
-    const auto read = read_rate_limit_headers(
-        {{"X-RateLimit-Remaining-Tokens", "12"}, {"X-RATELIMIT-RESET-TOKENS", "6m0s"}});
+    const auto read =
+        read_rate_limit_headers({{"X-RateLimit-Remaining-Tokens", "12"}, {"X-RATELIMIT-RESET-TOKENS", "6m0s"}});
     EXPECT_EQ(read.remaining_tokens, 12);
     EXPECT_EQ(read.reset_tokens, std::chrono::milliseconds(360000));
 }

@@ -69,12 +69,9 @@ private:
 
 // 40000 tokens a minute, `remaining` of them left: reset as the service writes it.
 headers budget_headers(const std::string& remaining, const std::string& reset) {
-    return {{"X-RateLimit-Limit-Tokens", "40000"},
-            {"X-RateLimit-Remaining-Tokens", remaining},
-            {"X-RateLimit-Reset-Tokens", reset},
-            {"X-RateLimit-Limit-Requests", "500"},
-            {"X-RateLimit-Remaining-Requests", "499"},
-            {"X-RateLimit-Reset-Requests", "120ms"}};
+    return {{"X-RateLimit-Limit-Tokens", "40000"},     {"X-RateLimit-Remaining-Tokens", remaining},
+            {"X-RateLimit-Reset-Tokens", reset},       {"X-RateLimit-Limit-Requests", "500"},
+            {"X-RateLimit-Remaining-Requests", "499"}, {"X-RateLimit-Reset-Requests", "120ms"}};
 }
 
 TEST(request_pacer, holds_a_request_the_budget_does_not_cover_until_the_refill_does) {
@@ -167,9 +164,10 @@ TEST(request_pacer, requests_on_several_threads_share_one_budget) {
     std::atomic<bool> cancelled{false};
     const pacer_time fixed{std::chrono::hours(1)};
     request_pacer pacer(16, {[fixed] { return fixed; }, [](milliseconds) { std::this_thread::yield(); }});
-    pacer.admit(100, nullptr, {}).answered(
-        200, {{"x-ratelimit-limit-tokens", "100000"}, {"x-ratelimit-remaining-tokens", "10000"},
-              {"x-ratelimit-reset-tokens", "1h"}});
+    pacer.admit(100, nullptr, {})
+        .answered(200, {{"x-ratelimit-limit-tokens", "100000"},
+                        {"x-ratelimit-remaining-tokens", "10000"},
+                        {"x-ratelimit-reset-tokens", "1h"}});
     std::atomic<int> out{0};
     std::atomic<int> held{0};
     std::atomic<int> stopped{0};
@@ -206,9 +204,9 @@ TEST(estimated_tokens, characters_over_four_rounded_up_plus_the_answer_bound) {
     const std::vector<estimate_case> cases = {
         {"", "", 200, 200},
         {"abcd", "efgh", 0, 2},
-        {"abc", "de", 0, 2},                 // 5 characters
+        {"abc", "de", 0, 2},  // 5 characters
         {"", std::string(9000, 'x'), 200, 2450},
-        {"\xC3\xA9t\xC3\xA9", "", 0, 1},     // "été": three characters in five bytes
+        {"\xC3\xA9t\xC3\xA9", "", 0, 1},  // "été": three characters in five bytes
         {"", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE5\xB9\x95", 1200, 1201},  // four CJK characters
     };
     for (const estimate_case& c : cases) {

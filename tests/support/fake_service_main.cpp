@@ -8,6 +8,7 @@
 //
 //   velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final] [--key KEY]
 //                          [--requests-per-minute N] [--tokens-per-minute N] [--minute-ms N]
+//                          [--no-limit-headers]
 //
 // --delay-ms holds every answer (the model list too) that long. --key refuses
 // with a 401, as the real service does, every request not carrying that key.
@@ -17,7 +18,8 @@
 // --requests-per-minute and --tokens-per-minute limit the service as an
 // account is limited (see limited_service.h), over a "minute" of --minute-ms
 // (default 60000); each chat request then prints a line
-// "limited <ms since start> <status> <tokens charged>".
+// "limited <ms since start> <status> <tokens charged>". --no-limit-headers
+// keeps the limits but leaves the x-ratelimit-* headers out.
 
 #include <algorithm>
 #include <atomic>
@@ -62,7 +64,8 @@ struct options {
 void usage_and_exit(int status) {
     (status == 0 ? std::cout : std::cerr)
         << "usage: velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final] [--key KEY]\n"
-           "                              [--requests-per-minute N] [--tokens-per-minute N] [--minute-ms N]\n";
+           "                              [--requests-per-minute N] [--tokens-per-minute N] [--minute-ms N]\n"
+           "                              [--no-limit-headers]\n";
     std::exit(status);
 }
 
@@ -92,6 +95,8 @@ options parse_options(int argc, char** argv) {
             parsed.limits.requests_per_minute = number_argument(argc, argv, i);
         } else if (arg == "--tokens-per-minute") {
             parsed.limits.tokens_per_minute = number_argument(argc, argv, i);
+        } else if (arg == "--no-limit-headers") {
+            parsed.limits.send_headers = false;
         } else if (arg == "--minute-ms") {
             parsed.limits.minute = std::chrono::milliseconds(std::max(number_argument(argc, argv, i), 1));
         } else if (arg == "--help" || arg == "-h") {

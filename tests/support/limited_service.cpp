@@ -89,7 +89,7 @@ std::chrono::milliseconds rate_limiter::time_to_whole(const bucket& budget) cons
 
 void rate_limiter::add_headers(fake_reply& reply) const {
     const auto add = [&](const char* what, const bucket& budget) {
-        if (budget.limit <= 0) return;
+        if (budget.limit <= 0 || !limits_.send_headers) return;
         const std::string name(what);
         reply.headers.emplace_back("x-ratelimit-limit-" + name, std::to_string(budget.limit));
         reply.headers.emplace_back("x-ratelimit-remaining-" + name,
@@ -127,8 +127,8 @@ fake_service::responder rate_limiter::limit(fake_service::responder inner) {
                                         std::to_string(tokens_short ? tokens_.limit : requests_.limit) +
                                         ". Please try again in " + service_duration(wait) + ".",
                                     tokens_short ? "tokens" : "requests", "rate_limit_exceeded");
-                reply.headers.emplace_back("retry-after", std::to_string(std::max<long long>(
-                                                              1, (wait.count() + 999) / 1000)));
+                reply.headers.emplace_back("retry-after",
+                                           std::to_string(std::max<long long>(1, (wait.count() + 999) / 1000)));
             }
             add_headers(reply);  // as they stand once this request is counted
             heard = heard_;

@@ -20,13 +20,16 @@ struct service_limits {
     // How long a "minute" lasts: shorter ones let a benchmark meet its
     // limit many times over in little time.
     std::chrono::milliseconds minute{60000};
+    // Off: the limits hold, but no answer tells them (a 429 still comes
+    // with its Retry-After).
+    bool send_headers = true;
 };
 
 // What a limited service did, counting chat requests only.
 struct limit_tally {
-    long answered = 0;                 // let through
-    long refused = 0;                  // answered 429
-    long long tokens_answered = 0;     // charged for those let through
+    long answered = 0;              // let through
+    long refused = 0;               // answered 429
+    long long tokens_answered = 0;  // charged for those let through
 };
 
 // The tokens the service charges a chat request before answering it: the
