@@ -42,7 +42,21 @@ public:
     }
 
     void status(std::size_t index, const std::string& text) {
+        std::lock_guard lock(mutex_);
+        states_[index].status = text;
         if (!live_) display_.status(papers_[index].name + ": " + text);
+    }
+
+    // The paper's requests wait for the rate limit (an empty note: no longer).
+    void note(std::size_t index, const std::string& text) {
+        std::lock_guard lock(mutex_);
+        const bool appears = states_[index].note.empty() && !text.empty();
+        states_[index].note = text;
+        if (!live_) {
+            if (appears) display_.status(papers_[index].name + ": " + status_with_note(states_[index].status, text));
+            return;
+        }
+        show();
     }
 
     void progress(std::size_t index, double percent) {
@@ -54,6 +68,8 @@ public:
 private:
     struct paper_view {
         bool running = false;
+        std::string status;  // the last one, for a plain line with a note
+        std::string note;
         double percent = 0;
     };
 
@@ -64,7 +80,8 @@ private:
             if (!states_[i].running) continue;
             points += std::clamp(states_[i].percent, 0.0, 100.0);
             running += (running.empty() ? "; running: " : ", ") + papers_[i].name + " " +
-                       std::to_string(static_cast<int>(std::clamp(states_[i].percent, 0.0, 100.0))) + "%";
+                       std::to_string(static_cast<int>(std::clamp(states_[i].percent, 0.0, 100.0))) + "%" +
+                       (states_[i].note.empty() ? "" : " (" + states_[i].note + ")");
         }
         display_.show(points / static_cast<double>(std::max<std::size_t>(papers_.size(), 1)),
                       std::to_string(done_) + " of " + std::to_string(papers_.size()) + " done" + running);
@@ -84,6 +101,9 @@ run_observer paper_observer(const listed_paper& paper, std::size_t index, batch_
     run_observer observer;
     observer.status = [&progress, index](const std::string& text) { progress.status(index, text); };
     observer.progress = [&progress, index](double percent) { progress.progress(index, percent); };
+    observer.rate_limit_wait = [&progress, index](std::optional<std::chrono::milliseconds> longest) {
+        progress.note(index, longest ? describe_rate_limit_wait(*longest) : std::string());
+    };
     observer.trace = [&display, prefix](const std::string& line) { display.line(prefix + line); };
     observer.notice = [&display, prefix](const std::string& line) { display.line(prefix + program_line(line)); };
     observer.retrying = [&display, prefix](const retry_notice& notice) {

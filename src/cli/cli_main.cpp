@@ -131,6 +131,9 @@ run_observer observer_for(progress_display& display, const cli_environment& envi
     };
     observer.status = [&display](const std::string& text) { display.status(text); };
     observer.progress = [&display](double percent) { display.progress(percent); };
+    observer.rate_limit_wait = [&display](std::optional<std::chrono::milliseconds> longest) {
+        display.status_note(longest ? describe_rate_limit_wait(*longest) : std::string());
+    };
     observer.trace = line;
     observer.notice = [line](const std::string& text) { line(std::string(program_name) + ": " + text); };
     observer.retrying = [line](const retry_notice& notice) {

@@ -21,6 +21,21 @@ std::string render_progress_line(double percent, const std::string& status) {
            std::string(static_cast<std::size_t>(bar_cells - filled), '.') + "] " + percent_text + "%  " + status;
 }
 
+std::string status_with_note(const std::string& status, const std::string& note) {
+    return note.empty() ? status : status + " (" + note + ")";
+}
+
+void progress_display::status_note(const std::string& note) {
+    std::lock_guard lock(mutex_);
+    const bool appears = note_.empty() && !note.empty();
+    note_ = escaped_for_line(note);
+    if (live_) {
+        redraw();
+    } else if (appears) {
+        draw_status();
+    }
+}
+
 void progress_display::status(const std::string& text) {
     std::lock_guard lock(mutex_);
     status_ = escaped_for_line(text);
@@ -77,7 +92,7 @@ void progress_display::draw_status() {
     if (live_) {
         redraw();
     } else {
-        err_ << status_ << '\n' << std::flush;
+        err_ << status_with_note(status_, note_) << '\n' << std::flush;
     }
 }
 
@@ -95,7 +110,7 @@ void progress_display::resized() {
 
 void progress_display::redraw() {
     if (held_) return;
-    std::string line = render_progress_line(percent_, status_);
+    std::string line = render_progress_line(percent_, status_with_note(status_, note_));
     // The last column stays free: a line that fills it would wrap on some terminals.
     if (const std::size_t width = columns_ ? columns_() : 0; width > 1) line = fitted_to_cells(line, width - 1);
     err_ << clear_line << line << std::flush;

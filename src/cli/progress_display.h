@@ -22,6 +22,10 @@ public:
     progress_display& operator=(const progress_display&) = delete;
 
     void status(const std::string& text);
+    // A note after the status, "(rate limit: waiting 12 s)", until an empty
+    // one clears it. The live line shows each change; as plain lines the
+    // status is written again with its note only when a note appears.
+    void status_note(const std::string& note);
     void progress(double percent);
     // Both at once, drawn once: what another paper's live line needs.
     void show(double percent, const std::string& status_text);
@@ -51,6 +55,7 @@ private:
     const std::function<std::size_t()> columns_;
     std::mutex mutex_;
     std::string status_;
+    std::string note_;
     double percent_ = 0;
     bool drawn_ = false;
     std::size_t drawn_cells_ = 0;  // the width of the live line as last drawn
@@ -59,5 +64,9 @@ private:
 
 // The live line for a width of 30 cells: "[#########.....]  33%  Status: ..."
 std::string render_progress_line(double percent, const std::string& status);
+
+// "Status: Summarizing... (rate limit: waiting 12 s)"; the status alone when
+// the note is empty.
+std::string status_with_note(const std::string& status, const std::string& note);
 
 }  // namespace velloquin

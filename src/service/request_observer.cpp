@@ -9,4 +9,8 @@ std::string describe_retry(const retry_notice& notice) {
            " s (retry " + std::to_string(notice.retry) + " of " + std::to_string(notice.max_retries) + ")";
 }
 
+std::string describe_rate_limit_wait(std::chrono::milliseconds left) {
+    return "rate limit: waiting " + std::to_string(whole_seconds(left)) + " s";
+}
+
 }  // namespace velloquin

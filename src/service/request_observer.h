@@ -24,6 +24,10 @@ std::string describe_retry(const retry_notice& notice);
 // The wait of a retry in whole seconds, rounded up: what the user is shown.
 long long whole_seconds(std::chrono::milliseconds wait);
 
+// "rate limit: waiting 12 s": what both front ends add to the status line
+// while requests wait for the service's rate limit.
+std::string describe_rate_limit_wait(std::chrono::milliseconds left);
+
 struct request_observer {
     std::function<void(const std::string&)> notice;     // warnings meant for standard error
     std::function<void(const retry_notice&)> retrying;  // a request waits before a retry
@@ -32,6 +36,10 @@ struct request_observer {
     // that carried one.
     std::function<void()> sent;
     std::function<void(long prompt_tokens, long completion_tokens)> used;
+    // The request waits until the service's rate limit allows it, `left` to
+    // go (told again each time the whole seconds change); then the wait ends.
+    std::function<void(std::chrono::milliseconds left)> rate_limit_hold;
+    std::function<void()> rate_limit_hold_ended;
 };
 
 template <typename Callback, typename... Args>

@@ -25,9 +25,9 @@ void rate_limit_holds::tell() {
         shown_seconds_ = -1;
         return;
     }
-    const auto longest =
-        std::max_element(held_.begin(), held_.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
-            ->second;
+    const auto longest = std::max_element(held_.begin(), held_.end(), [](const auto& a, const auto& b) {
+                             return a.second < b.second;
+                         })->second;
     const long long seconds = whole_seconds(longest);
     if (seconds == shown_seconds_) return;
     shown_seconds_ = seconds;

@@ -3,7 +3,9 @@
 // command line, tests) fills in the callbacks it cares about; empty ones are
 // skipped. The request callbacks (notice, retrying) come from the service.
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,11 @@ struct run_observer : request_observer {
     // With the figures check on: the essay's figures held against the paper,
     // in essay order, right after `essay`.
     std::function<void(const std::vector<checked_figure>&)> figures;
+    // While requests of the run wait for the service's rate limit: the
+    // longest wait left, told again as its whole seconds change; nothing once
+    // none waits. The front ends show it after the status (see
+    // describe_rate_limit_wait).
+    std::function<void(std::optional<std::chrono::milliseconds> longest)> rate_limit_wait;
 };
 
 }  // namespace velloquin

@@ -12,6 +12,7 @@
 #include "pdf/pdf_text.h"
 #include "summarize/chunk_prefetcher.h"
 #include "summarize/paper_reading.h"
+#include "summarize/rate_limit_holds.h"
 #include "summarize/request_ceiling.h"
 #include "summarize/rolling_merge.h"
 #include "summarize/summarization_requests.h"
@@ -114,10 +115,8 @@ void pause_before_final(const run_options& options) {
     stop_if_cancelled(options);
 }
 
-}  // namespace
-
-std::string run_summarization(const std::string& input_path, essay_sink* sink, chat_client& client,
-                              const run_observer& observer, const run_options& options) {
+std::string summarize_paper(const std::string& input_path, essay_sink* sink, chat_client& client,
+                            const run_observer& observer, const run_options& options) {
     if (!options.prompts.notice.empty()) notify(observer.notice, "warning: " + options.prompts.notice);
     notify(observer.status, status_extracting);
     if (const auto missing = missing_api_key(client.settings())) throw run_error(*missing);
@@ -170,6 +169,18 @@ std::string run_summarization(const std::string& input_path, essay_sink* sink, c
     if (record) record->record_essay({essay, client.settings().chunk_model, client.settings().final_model, check});
     if (sink != nullptr) sink->deliver(essay);
     return essay;
+}
+
+}  // namespace
+
+std::string run_summarization(const std::string& input_path, essay_sink* sink, chat_client& client,
+                              const run_observer& observer, const run_options& options) {
+    // The requests held for the rate limit, several at once, are told as one wait.
+    rate_limit_holds holds(observer.rate_limit_wait);
+    run_observer held = observer;
+    held.rate_limit_hold = [&holds](std::chrono::milliseconds left) { holds.holding(left); };
+    held.rate_limit_hold_ended = [&holds] { holds.released(); };
+    return summarize_paper(input_path, sink, client, held, options);
 }
 
 }  // namespace velloquin

@@ -39,6 +39,9 @@ void run_worker::run() {
     observer.trace = [this](const std::string& line) { emit trace(line); };
     observer.notice = [this](const std::string& line) { emit notice(line); };
     observer.retrying = [this](const retry_notice& waiting) { emit retrying(waiting); };
+    observer.rate_limit_wait = [this](std::optional<std::chrono::milliseconds> longest) {
+        emit rate_limit_wait(longest ? QString::fromStdString(describe_rate_limit_wait(*longest)) : QString());
+    };
     std::string essay_text;  // what the figures check's offsets count in
     observer.essay = [this, &essay_text](const std::string& essay) {
         essay_text = essay;

@@ -60,6 +60,9 @@ signals:
     void trace(const std::string& line);   // a character-count line, for standard output
     void notice(const std::string& line);  // a warning, for standard error
     void retrying(const velloquin::retry_notice& notice);
+    // "rate limit: waiting 12 s" while requests wait for the service's rate
+    // limit; empty when none waits any more.
+    void rate_limit_wait(const QString& note);
     void essay_ready(const QString& essay);
     // The figures check of the essay (as the run gave it, before the file is written).
     void figures_checked(const std::string& essay, const std::vector<velloquin::checked_figure>& figures);

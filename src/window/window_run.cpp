@@ -37,6 +37,7 @@ void window_run::start() {
     if (running_) return;
     active_.reset();
     cancelled_ = false;
+    rate_limit_note_.clear();
     run_job job{local_path(window_.paper_path()), local_path(window_.output_path()), context_.setup, context_.hooks,
                 &cancelled_};
     spent_ = {};
@@ -81,6 +82,9 @@ void window_run::connect_reports(run_worker& worker) {
         &worker, &run_worker::notice, this, [this](const std::string& line) { note(line); }, queued);
     connect(
         &worker, &run_worker::retrying, this, [this](const retry_notice& notice) { show_retry(notice); }, queued);
+    connect(
+        &worker, &run_worker::rate_limit_wait, this, [this](const QString& note) { show_rate_limit_wait(note); },
+        queued);
     connect(
         &worker, &run_worker::essay_piece, this, [this](const QString& piece) { window_.add_to_essay(piece); }, queued);
     connect(
@@ -127,7 +131,13 @@ void window_run::note(const std::string& line) {
 
 void window_run::show_status(const QString& text) {
     run_status_ = text;
-    window_.show_status(text);
+    window_.show_status(status_with_note(run_status_, rate_limit_note_));
+}
+
+// The wait for the rate limit after the run's status, until it ends.
+void window_run::show_rate_limit_wait(const QString& note) {
+    rate_limit_note_ = note;
+    window_.show_status(status_with_note(run_status_, rate_limit_note_));
 }
 
 // Shows the retry in the status line until the wait is over, then the status
@@ -165,6 +175,10 @@ void window_run::finish(bool saved) {
     window_.show_run_report(report.text, report.warning);
     running_ = false;
     window_.set_running(false);  // shows the essay as far as it came, when the run stopped or failed
+}
+
+QString status_with_note(const QString& status, const QString& note) {
+    return note.isEmpty() ? status : QStringLiteral("%1 (%2)").arg(status, note);
 }
 
 QString retry_status_text(const QString& status, const retry_notice& notice) {

@@ -74,6 +74,7 @@ private:
     void connect_reports(run_worker& worker);
     void show_status(const QString& text);
     void show_retry(const retry_notice& notice);
+    void show_rate_limit_wait(const QString& note);
     void cancel_and_wait();
     void note(const std::string& line);
     void finish(bool saved);
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<active_run> active_;  // the last run's thread, kept until the next run
     chat_totals spent_;                   // what the run's requests cost
     QString run_status_;                  // the last status the run set
+    QString rate_limit_note_;             // "rate limit: waiting 12 s" while requests wait for it
     QString retry_status_;                // the status shown while a request waits to be retried
     QTimer retry_timer_;                  // ends that wait on the status line
     QString output_path_;                 // where the run writes its essay, empty for nowhere
@@ -94,5 +96,9 @@ private:
 // The text the status line shows while a request waits to be sent again:
 // "Status: Summarizing... (rate limited, retrying in 4 s)".
 QString retry_status_text(const QString& status, const retry_notice& notice);
+
+// The status with what it waits for, "Status: Summarizing... (rate limit:
+// waiting 12 s)"; the status alone when `note` is empty.
+QString status_with_note(const QString& status, const QString& note);
 
 }  // namespace velloquin
