@@ -259,7 +259,9 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         return 2;
     }
 
-    chat_client client(configured.service, environment.hooks);
+    // One pacer for every request of the run, of all papers of a batch.
+    chat_client client(configured.service, environment.hooks,
+                       static_cast<int>(options.jobs) * configured.service.concurrent_requests);
     if (options.list_models) return guarded(display, [&] { print_model_ids(client, environment.out, observer); });
     const std::string journal_path = chosen_journal_path(configured.journaling, environment.journal_default);
     std::unique_ptr<journal> run_journal;

@@ -12,6 +12,9 @@ namespace velloquin {
 // Where the key is kept: api_key in the file, or the system keyring.
 enum class key_store { file, keyring };
 
+// Chunk requests in flight at once when config.ini does not say.
+inline constexpr int default_concurrent_requests = 4;
+
 struct service_settings {
     std::string api_key;  // never printed or logged
     key_store key_place = key_store::file;
@@ -19,8 +22,8 @@ struct service_settings {
     std::string base_url = "https://api.openai.com/v1";
     std::string chunk_model = "gpt-4o-mini";
     std::string final_model = "gpt-4o";
-    int concurrent_requests = 1;  // chunk requests in flight at once
-    std::string config_path;      // where these came from, for messages
+    int concurrent_requests = default_concurrent_requests;  // chunk requests in flight at once
+    std::string config_path;                                // where these came from, for messages
 };
 
 // Takes section [openai] of `ini`; an absent api_key is an empty one (the key

@@ -8,8 +8,11 @@
 
 namespace velloquin {
 
-// `true` or `false` (any case); absent or empty: false. Throws config_error
-// (see service_settings.h) for any other value.
+// Without the key, the essay is streamed.
+inline constexpr bool default_stream = true;
+
+// `true` or `false` (any case); absent or empty: default_stream. Throws
+// config_error (see service_settings.h) for any other value.
 bool read_stream_setting(const ini_document& ini, const std::string& config_path);
 
 }  // namespace velloquin

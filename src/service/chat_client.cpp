@@ -35,8 +35,8 @@ std::string describe_totals(const chat_totals& totals) {
     return line;
 }
 
-chat_client::chat_client(service_settings settings, client_hooks hooks)
-    : exchange_(std::move(settings), std::move(hooks)) {}
+chat_client::chat_client(service_settings settings, client_hooks hooks, int requests_at_once)
+    : exchange_(std::move(settings), std::move(hooks), requests_at_once) {}
 
 chat_totals chat_client::totals() const {
     std::lock_guard lock(mutex_);

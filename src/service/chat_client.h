@@ -40,7 +40,9 @@ std::string chat_completions_url(const std::string& base_url);
 
 class chat_client {
 public:
-    explicit chat_client(service_settings settings, client_hooks hooks = {});
+    // `requests_at_once`: the most requests its callers send at once (a
+    // batch's papers times concurrent_requests); 0: concurrent_requests.
+    explicit chat_client(service_settings settings, client_hooks hooks = {}, int requests_at_once = 0);
 
     const service_settings& settings() const { return exchange_.settings(); }
     // What every request of this client goes through (the model list's too).

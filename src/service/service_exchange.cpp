@@ -38,8 +38,11 @@ std::string service_url(const std::string& base_url, std::string_view path) {
     return (end == std::string::npos ? std::string() : base_url.substr(0, end + 1)) + "/" + std::string(path);
 }
 
-service_exchange::service_exchange(service_settings settings, client_hooks hooks)
-    : settings_(std::move(settings)), hooks_(with_defaults(std::move(hooks))), secrets_(secrets_of(settings_)) {}
+service_exchange::service_exchange(service_settings settings, client_hooks hooks, int requests_at_once)
+    : settings_(std::move(settings)),
+      hooks_(with_defaults(std::move(hooks))),
+      secrets_(secrets_of(settings_)),
+      pacing_(requests_at_once > 0 ? requests_at_once : settings_.concurrent_requests, hooks_.pacing) {}
 
 std::string service_exchange::redacted(std::string message) const {
     return without_secrets(std::move(message), secrets_);
@@ -57,7 +60,9 @@ http_reply service_exchange::send(const exchange_request& request, const request
         }
         const failure_context context{request.operation, request.form != nullptr ? request.form->model : "", url,
                                       retries + 1};
+        pacer_ticket paced = admit(request, observer, cancelled);
         attempt_outcome outcome = attempt(request, context, deadline, cancelled);
+        if (outcome.reply.status != 0) paced.answered(outcome.reply.status, outcome.reply.headers);
         if (went_out(outcome)) notify(observer.sent);
         const next_step step = decide_next_step(outcome, progress(context, retries, deadline, request.form), settings_);
         if (outcome.reply.status != 0) held_by_own_wait = pacing_.after_reply(outcome.reply, step);
@@ -77,6 +82,16 @@ http_reply service_exchange::send(const exchange_request& request, const request
             case next_step::action::give_up: give_up(step, request, context, outcome.reply);
         }
     }
+}
+
+// Waits until the service's budget covers a chat request; the model list is
+// not held.
+pacer_ticket service_exchange::admit(const exchange_request& request, const request_observer& observer,
+                                     const std::atomic<bool>* cancelled) const {
+    if (request.form == nullptr) return {};
+    const chat_request& form = *request.form;
+    return pacing_.admit(estimated_tokens(form.system_content, form.user_content, form.max_tokens), cancelled,
+                         {observer.rate_limit_hold, observer.rate_limit_hold_ended});
 }
 
 // Sends the request once. A transport failure is part of the outcome; only a

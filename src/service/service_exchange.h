@@ -24,11 +24,13 @@
 
 namespace velloquin {
 
-// Seams for tests: time bounds, the wait before a retry, the random factor.
+// Seams for tests: time bounds, the wait before a retry, the random factor,
+// the clock and wait of a request held for the rate limit.
 struct client_hooks {
     transfer_limits limits;
     std::function<void(std::chrono::milliseconds)> sleep;  // default: sleep_for
     std::function<double()> jitter;                        // in [0.75, 1]; default: random
+    pacer_hooks pacing;
 };
 
 // "<base_url without trailing slashes>/<path>"
@@ -51,7 +53,9 @@ struct exchange_request {
 
 class service_exchange {
 public:
-    explicit service_exchange(service_settings settings, client_hooks hooks = {});
+    // `requests_at_once`: the most chat requests its callers send at once (a
+    // batch's papers times concurrent_requests); 0: concurrent_requests.
+    explicit service_exchange(service_settings settings, client_hooks hooks = {}, int requests_at_once = 0);
 
     const service_settings& settings() const { return settings_; }
     const std::vector<std::string>& secrets() const { return secrets_; }
@@ -65,11 +69,15 @@ public:
     // attempt that went out. Throws run_error with one line; service_unusable
     // when every later request would fail too (refused key, no such model, no
     // connection); run_cancelled once `cancelled` turns true, also while it
-    // waits. Calls may come from several threads at once.
+    // waits. A chat attempt first waits until the service's rate limits allow
+    // it (observer.rate_limit_hold meanwhile; see request_pacing). Calls may
+    // come from several threads at once.
     http_reply send(const exchange_request& request, const request_observer& observer,
                     const std::atomic<bool>* cancelled = nullptr) const;
 
 private:
+    pacer_ticket admit(const exchange_request& request, const request_observer& observer,
+                       const std::atomic<bool>* cancelled) const;
     attempt_outcome attempt(const exchange_request& request, const failure_context& context,
                             std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancelled) const;
     transfer_limits limits_until(std::chrono::steady_clock::time_point deadline, const failure_context& context,

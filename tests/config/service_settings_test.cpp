@@ -21,20 +21,20 @@ TEST(ServiceSettings, DefaultsWhenOnlyTheKeyIsGiven) {
     EXPECT_EQ(s.base_url, "https://api.openai.com/v1");
     EXPECT_EQ(s.chunk_model, "gpt-4o-mini");
     EXPECT_EQ(s.final_model, "gpt-4o");
-    EXPECT_EQ(s.concurrent_requests, 1);
+    EXPECT_EQ(s.concurrent_requests, 4);
     EXPECT_EQ(s.config_path, "/cfg/config.ini");
 }
 
 TEST(ServiceSettings, TakesOptionalKeys) {
     const service_settings s = settings_from(
         "[openai]\napi_key=\nOrganization = org-9\nbase_url = http://127.0.0.1:8080/v1\n"
-        "chunk_model = small\nfinal_model = large\nconcurrent_requests = 4\n");
+        "chunk_model = small\nfinal_model = large\nconcurrent_requests = 1\n");
     EXPECT_EQ(s.api_key, "");
     EXPECT_EQ(s.organization, "org-9");
     EXPECT_EQ(s.base_url, "http://127.0.0.1:8080/v1");
     EXPECT_EQ(s.chunk_model, "small");
     EXPECT_EQ(s.final_model, "large");
-    EXPECT_EQ(s.concurrent_requests, 4);
+    EXPECT_EQ(s.concurrent_requests, 1);
 }
 
 // The key may be kept elsewhere: no api_key line is an empty key, and

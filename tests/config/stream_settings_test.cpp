@@ -9,15 +9,15 @@
 namespace velloquin {
 namespace {
 
-TEST(StreamSetting, TrueOrFalseInAnyCaseAndOffWhenAbsent) {
+TEST(StreamSetting, TrueOrFalseInAnyCaseAndOnWhenAbsent) {
     struct stream_case {
         const char* text;
         std::optional<bool> stream;  // nothing: a config_error
     };
     const std::vector<stream_case> cases = {
-        {"[openai]\napi_key = k\n", false},         {"[openai]\nstream =\n", false},
+        {"[openai]\napi_key = k\n", true},          {"[openai]\nstream =\n", true},
         {"[openai]\nstream = true\n", true},        {"[openai]\nStream = TRUE\n", true},
-        {"[openai]\nstream = false\n", false},      {"[other]\nstream = true\n", false},
+        {"[openai]\nstream = false\n", false},      {"[other]\nstream = false\n", true},
         {"[openai]\nstream = yes\n", std::nullopt}, {"[openai]\nstream = 1\n", std::nullopt},
     };
     for (const stream_case& c : cases) {

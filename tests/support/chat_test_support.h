@@ -26,6 +26,8 @@ inline service_settings settings_for(const std::string& base_url, const std::str
     // keep their bodies when the defaults change.
     settings.chunk_model = "gpt-3.5-turbo";
     settings.final_model = "gpt-4";
+    // One request at a time, so that the service sees them in their order.
+    settings.concurrent_requests = 1;
     return settings;
 }
 
