@@ -9,6 +9,7 @@
 #include "config/ocr_settings.h"
 #include "config/request_ceiling_settings.h"
 #include "config/service_settings.h"
+#include "config/stream_settings.h"
 
 namespace velloquin {
 
@@ -19,7 +20,7 @@ struct settings {
     essay_settings essay;  // its prompts folder already taken from beside config.ini
     journal_settings journaling;
     ocr_settings ocr;
-    bool stream = false;        // the final essay asked for as a stream
+    bool stream = default_stream;  // the final essay asked for as a stream
     bool figures_check = true;  // the essay's figures looked for in the paper
 };
 

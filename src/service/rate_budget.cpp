@@ -58,20 +58,20 @@ pacing_step rate_budget::step_for(const view& seen, long long need, long long sp
     return spent > 0 ? wait_for_answer() : go();
 }
 
-long long rate_budget::spent_after(std::uint64_t request, bool in_tokens) const {
+// What the requests still out may take from a budget: the service may count
+// them after the answer that told the budget (they can reach it in another
+// order than they left), so all of them are taken off.
+long long rate_budget::out(bool in_tokens) const {
     long long spent = 0;
-    for (auto it = in_flight_.upper_bound(request); it != in_flight_.end(); ++it) {
-        spent += in_tokens ? it->second.tokens : 1;
-    }
+    for (const auto& [request, sent] : in_flight_) spent += in_tokens ? sent.tokens : 1;
     return spent;
 }
 
 pacing_step rate_budget::next_step(pacer_time now, long long tokens) const {
     if (in_flight() >= at_once_) return wait_for_answer();
     pacing_step step = go();
-    if (tokens_)
-        step = stricter(step, step_for(*tokens_, std::max(tokens, 0LL), spent_after(tokens_->request, true), now));
-    if (requests_) step = stricter(step, step_for(*requests_, 1, spent_after(requests_->request, false), now));
+    if (tokens_) step = stricter(step, step_for(*tokens_, std::max(tokens, 0LL), out(true), now));
+    if (requests_) step = stricter(step, step_for(*requests_, 1, out(false), now));
     return step;
 }
 

@@ -62,7 +62,7 @@ private:
         std::optional<long long> limit;
         std::optional<std::chrono::milliseconds> reset;
         pacer_time seen{};
-        std::uint64_t request = 0;  // the answered request; later ones are not in `remaining`
+        std::uint64_t request = 0;  // the answered request: an answer to an earlier one is older news
     };
     struct flight {
         long long tokens = 0;
@@ -70,9 +70,9 @@ private:
     };
 
     // The step for one budget, `need` being the request's cost in it and
-    // `spent` what requests sent after the view's have taken from it since.
+    // `spent` what the requests still out take from it.
     static pacing_step step_for(const view& seen, long long need, long long spent, pacer_time now);
-    long long spent_after(std::uint64_t request, bool in_tokens) const;
+    long long out(bool in_tokens) const;
     static void update(std::optional<view>& seen, std::optional<long long> remaining, std::optional<long long> limit,
                        std::optional<std::chrono::milliseconds> reset, pacer_time now, std::uint64_t request);
 

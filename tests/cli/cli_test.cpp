@@ -17,6 +17,7 @@
 #include "support/fake_stream.h"
 #include "support/page_scans.h"
 #include "support/pdf_maker.h"
+#include "support/stepping_clock.h"
 #include "support/test_paths.h"
 
 namespace velloquin {
@@ -56,6 +57,7 @@ protected:
                                                                                                 : nullptr;
                             }};
         environment.in = &in;
+        environment.hooks.pacing = pacer_clock.hooks();  // a request held for the rate limit waits on it
         return run_cli(arguments, environment);
     }
     std::string config(const std::string& body, const std::string& name = "config.ini") {
@@ -71,7 +73,38 @@ protected:
     std::vector<std::string> keyring_asked_for;  // the base URLs it was asked for
     const char* environment_key = nullptr;       // OPENAI_API_KEY
     std::istringstream in;                       // standard input
+    stepping_clock pacer_clock;
 };
+
+// The chunk's answer says the budget is spent for a minute (60000 tokens): the
+// final request (about 1300 tokens) is held, and the status line says so
+// until it goes.
+TEST_F(Cli, ARequestHeldForTheRateLimitShowsInTheStatusLine) {
+    fake_service service([](const recorded_request& request, std::size_t) {
+        if (request.body.find("Take the following") != std::string::npos) return completion_reply("The essay.");
+        fake_reply reply = completion_reply("a summary");
+        reply.headers = {{"x-ratelimit-limit-tokens", "60000"},
+                         {"x-ratelimit-remaining-tokens", "0"},
+                         {"x-ratelimit-reset-tokens", "1m0s"}};
+        return reply;
+    });
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"Deep learning of cats."});
+    const std::string held = "Status: Finalizing.  This may take just a moment... (rate limit: waiting 2 s)";
+
+    const cli_result plain = run({"--config", config_for(service), "-o", folder.file("essay.txt"), pdf});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_THAT(lines_of(plain.err), ::testing::Contains(held));
+    EXPECT_EQ(plain.out, "The essay.\n");
+
+    const cli_result live = run({"--config", config_for(service), "-o", folder.file("essay.txt"), pdf}, true);
+    EXPECT_EQ(live.status, 0) << live.err;
+    // The live line shows the wait, and then the status without it.
+    const auto shown = live.err.find(held);
+    ASSERT_NE(shown, std::string::npos) << live.err;
+    EXPECT_NE(live.err.find("Status: Finalizing.  This may take just a moment...\r", shown), std::string::npos)
+        << live.err;
+}
 
 TEST_F(Cli, PrintsTheEssayAloneOnStandardOutput) {
     fake_service service([](const recorded_request& request, std::size_t) {
@@ -1093,7 +1126,8 @@ INSTANTIATE_TEST_SUITE_P(
                            true,
                            false,
                            streamed_essay + "\n"},
-        stream_choice_case{"key_off_by_default", "", {}, true, false, streamed_essay + "\n"}),
+        stream_choice_case{"key_off", "stream = false\n", {}, true, false, streamed_essay + "\n"},
+        stream_choice_case{"key_on_by_default", "", {}, true, true, "The \n" + streamed_essay + "\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Cli, StreamedEssayOnOneTerminalWithTheProgressLine) {

@@ -107,12 +107,12 @@ INSTANTIATE_TEST_SUITE_P(scenarios, next_step,
                                               },
                                               0, 2000, kind::hold_until, 6000},
                                     step_case{
-                                        "a_request_sent_before_the_answered_one_is_in_its_figure_already",
+                                        "a_request_sent_before_the_answered_one_is_taken_off_too",
                                         [](rate_budget& b) {
-                                            b.send(3000);  // still out; the service counted it before the answered one
+                                            b.send(3000);  // still out: it may reach the service after the answered one
                                             answered_at(b, 0, tokens_left(1000, 40000, 58500));
                                         },
-                                        0, 2000, kind::hold_until, 1500},
+                                        0, 2000, kind::hold_until, 6000},
                                     step_case{"requests_budget_short",
                                               [](rate_budget& b) { answered_at(b, 0, requests_left(0, 60, 60000)); }, 0,
                                               10, kind::hold_until, 1000},

@@ -11,6 +11,7 @@
 
 #include "base/run_error.h"
 #include "service/request_pacer.h"
+#include "support/stepping_clock.h"
 
 namespace velloquin {
 namespace {
@@ -18,34 +19,7 @@ namespace {
 using std::chrono::milliseconds;
 using headers = std::map<std::string, std::string>;
 
-// A clock that moves only when a hold sleeps.
-class fake_clock {
-public:
-    pacer_hooks hooks() {
-        return {[this] { return now(); },
-                [this](milliseconds wait) {
-                    std::lock_guard lock(mutex_);
-                    now_ += wait;
-                    slept_ += wait;
-                    if (on_sleep_) on_sleep_();
-                }};
-    }
-    pacer_time now() const {
-        std::lock_guard lock(mutex_);
-        return now_;
-    }
-    milliseconds slept() const {
-        std::lock_guard lock(mutex_);
-        return slept_;
-    }
-    void on_sleep(std::function<void()> call) { on_sleep_ = std::move(call); }
-
-private:
-    mutable std::mutex mutex_;
-    pacer_time now_{std::chrono::hours(1)};
-    milliseconds slept_{0};
-    std::function<void()> on_sleep_;
-};
+using testing::stepping_clock;
 
 // What the observer heard: holding(left) as the whole seconds, -1 for released.
 class hold_log {
@@ -75,7 +49,7 @@ headers budget_headers(const std::string& remaining, const std::string& reset) {
 }
 
 TEST(request_pacer, holds_a_request_the_budget_does_not_cover_until_the_refill_does) {
-    fake_clock clock;
+    stepping_clock clock;
     hold_log log;
     request_pacer pacer(4, clock.hooks());
     pacer.admit(100, nullptr, {}).answered(200, budget_headers("1000", "58.5s"));
@@ -85,7 +59,7 @@ TEST(request_pacer, holds_a_request_the_budget_does_not_cover_until_the_refill_d
 }
 
 TEST(request_pacer, the_wait_shown_counts_down_in_whole_seconds) {
-    fake_clock clock;
+    stepping_clock clock;
     hold_log log;
     request_pacer pacer(4, clock.hooks());
     pacer.admit(100, nullptr, {}).answered(200, budget_headers("0", "1m0s"));
@@ -94,7 +68,7 @@ TEST(request_pacer, the_wait_shown_counts_down_in_whole_seconds) {
 }
 
 TEST(request_pacer, a_budget_that_covers_the_request_holds_nothing) {
-    fake_clock clock;
+    stepping_clock clock;
     hold_log log;
     request_pacer pacer(4, clock.hooks());
     pacer.admit(100, nullptr, {}).answered(200, budget_headers("30000", "15s"));
@@ -105,7 +79,7 @@ TEST(request_pacer, a_budget_that_covers_the_request_holds_nothing) {
 }
 
 TEST(request_pacer, without_headers_nothing_is_held) {
-    fake_clock clock;
+    stepping_clock clock;
     request_pacer pacer(2, clock.hooks());
     for (int i = 0; i < 5; ++i) pacer.admit(1'000'000, nullptr, {}).answered(200, {{"content-type", "text/plain"}});
     std::vector<pacer_ticket> out;
@@ -115,7 +89,7 @@ TEST(request_pacer, without_headers_nothing_is_held) {
 }
 
 TEST(request_pacer, a_cancel_ends_a_hold_at_once) {
-    fake_clock clock;
+    stepping_clock clock;
     hold_log log;
     std::atomic<bool> cancelled{false};
     request_pacer pacer(4, clock.hooks());
@@ -127,7 +101,7 @@ TEST(request_pacer, a_cancel_ends_a_hold_at_once) {
 }
 
 TEST(request_pacer, a_request_waits_for_a_place_and_a_cancel_ends_that_wait_too) {
-    fake_clock clock;
+    stepping_clock clock;
     request_pacer pacer(1, clock.hooks());
     std::optional<pacer_ticket> first = pacer.admit(10, nullptr, {});
     std::atomic<bool> second_out{false};

@@ -96,6 +96,7 @@ protected:
         service_settings settings;
         settings.api_key = "sk-test-secret";
         settings.base_url = service.base_url();
+        settings.concurrent_requests = 1;  // the summaries are numbered in the order the service receives them
         client_hooks hooks;
         hooks.sleep = [](milliseconds) {};
         chat_client client(settings, hooks);

@@ -64,6 +64,7 @@ protected:
         settings.api_key = api_key;
         settings.base_url = service.base_url();
         settings.config_path = "/cfg/config.ini";
+        settings.concurrent_requests = 1;  // the service numbers the summaries in the order it receives them
         return chat_client(settings);
     }
     run_options quick() {

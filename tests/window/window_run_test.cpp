@@ -23,6 +23,7 @@
 #include "support/fake_stream.h"
 #include "support/hanging_reader.h"
 #include "support/pdf_maker.h"
+#include "support/stepping_clock.h"
 #include "support/test_paths.h"
 #include "window/window_commands.h"
 #include "window/window_test_support.h"
@@ -753,6 +754,32 @@ TEST_F(WindowRun, ARetryShowsInTheStatusLine) {
     EXPECT_THAT(statuses_after_idle(), ::testing::Contains("Status: Summarizing... (rate limited, retrying in 4 s)"));
     EXPECT_EQ(window->status_text(), "Status: Done!");
     EXPECT_THAT(err.str(), HasSubstr("VelloQuin: chunk 1 of 1: rate limited, retrying in 4 s (retry 1 of"));
+}
+
+// The chunk's answer says the budget is spent for a minute (60000 tokens): the
+// final request (about 1300 tokens) is held, on a clock of the test's own,
+// and the status line says so until it goes.
+TEST_F(WindowRun, ARequestHeldForTheRateLimitShowsInTheStatusLine) {
+    stepping_clock clock;
+    client_hooks hooks;
+    hooks.pacing = clock.hooks();
+    start(
+        [](const recorded_request& request, std::size_t index) {
+            fake_reply reply = summary_or_essay(request, index);
+            reply.headers = {{"x-ratelimit-limit-tokens", "60000"},
+                             {"x-ratelimit-remaining-tokens", "0"},
+                             {"x-ratelimit-reset-tokens", "1m0s"}};
+            return reply;
+        },
+        hooks);
+    window->choose_paper(QString::fromStdString(paper(100)));
+    summarize();
+    const std::vector<QString> statuses = statuses_after_idle();
+    const QString finalizing = QString::fromUtf8(status_finalizing);
+    const auto held = std::find(statuses.begin(), statuses.end(), finalizing + " (rate limit: waiting 2 s)");
+    ASSERT_NE(held, statuses.end()) << statuses.size();
+    EXPECT_NE(std::find(held, statuses.end(), finalizing), statuses.end()) << "the wait goes when it ends";
+    EXPECT_EQ(window->status_text(), "Status: Done!");
 }
 
 // The prompt files are read when "Summarize" is pressed: a faulty one shows in
