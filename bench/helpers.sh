@@ -20,10 +20,17 @@ paper() {
 
 source "$root/bench/fake_services.sh"
 
-# start_service DELAY_MS CONFIG [EXTRA_INI_LINE]: starts velloquin-fake-service
+# start_service DELAY_MS CONFIG [EXTRA_INI_LINES]: starts velloquin-fake-service
 # and writes a config.ini that points velloquin-cli at it; every run sends
-# every request (reuse_summaries = false).
+# every request (reuse_summaries = false). Unless EXTRA_INI_LINES say
+# otherwise, one chunk request at a time and the essay whole
+# (concurrent_requests = 1, stream = false, the defaults these figures were
+# first taken with), so that the figures keep their meaning.
 start_service() {
   start_fake_service "$logs/service-$1-$RANDOM.out" --delay-ms "$1"
-  printf '[openai]\napi_key = bench-key\nbase_url = %s\nreuse_summaries = false\n%s\n' "$service_url" "${3:-}" > "$2"
+  local extra=${3:-} former=
+  [[ "$extra" == *concurrent_requests* ]] || former+=$'concurrent_requests = 1\n'
+  [[ "$extra" == *stream* ]] || former+=$'stream = false\n'
+  printf '[openai]\napi_key = bench-key\nbase_url = %s\nreuse_summaries = false\n%s%s\n' "$service_url" "$former" \
+    "$extra" > "$2"
 }

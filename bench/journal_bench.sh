@@ -46,12 +46,15 @@ cmake --build "$build" -j2 --target velloquin-cli velloquin-fake-service process
 # calc, median, field, paper and the fake services: shared with the other bench scripts.
 source "$root/bench/helpers.sh"
 
-# start_service CONFIG JOURNAL [SERVICE OPTIONS...]: a fake service and a config.ini for it.
+# start_service CONFIG JOURNAL [SERVICE OPTIONS...]: a fake service and a
+# config.ini for it, with one chunk request at a time and the essay whole (the
+# defaults these figures were first taken with).
 start_service() {
   local config=$1 journal=$2
   shift 2
   start_fake_service "$logs/service-$RANDOM.out" --delay-ms "$delay_ms" "$@"
-  printf '[openai]\napi_key = bench-key\nbase_url = %s\njournal = %s\n' "$service_url" "$journal" > "$config"
+  printf '[openai]\napi_key = bench-key\nbase_url = %s\njournal = %s\nconcurrent_requests = 1\nstream = false\n' \
+    "$service_url" "$journal" > "$config"
 }
 
 # timed NAME CONFIG ARGS...: one velloquin-cli run; prints its wall and CPU
