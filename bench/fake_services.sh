@@ -13,7 +13,8 @@ start_fake_service() {
   service_pids+=($!)
   service_url=""
   for _ in $(seq 100); do
-    service_url=$(sed -n 's/^listening on \(http[^ ]*\)$/\1/p' "$out")
+    # The service may not have opened its output yet.
+    service_url=$(sed -n 's/^listening on \(http[^ ]*\)$/\1/p' "$out" 2> /dev/null || true)
     [[ -n "$service_url" ]] && return 0
     sleep 0.05
   done
