@@ -31,7 +31,8 @@ rate_budget::rate_budget(int most_at_once) : most_at_once_(std::max(most_at_once
 // The service refills a budget evenly: from `remaining` when the answer came
 // to `limit` when `reset` has passed. Without a limit the budget after the
 // reset is unknown, and taken as enough for anything.
-pacing_step rate_budget::step_for(const view& seen, long long need, long long spent, pacer_time now) {
+pacing_step rate_budget::step_for(const view& seen, long long need, long long spent, bool anything_out,
+                                  pacer_time now) {
     const bool refills = seen.limit && seen.reset && seen.reset->count() > 0 && *seen.limit > seen.remaining;
     const pacer_time whole_at = seen.seen + seen.reset.value_or(std::chrono::milliseconds(0));
     double available = static_cast<double>(seen.remaining);
@@ -55,23 +56,25 @@ pacing_step rate_budget::step_for(const view& seen, long long need, long long sp
     }
     // The reset has passed, or is unknown: requests still out will bring a
     // newer view; with none out, the service itself decides.
-    return spent > 0 ? wait_for_answer() : go();
+    return anything_out ? wait_for_answer() : go();
 }
 
-// What the requests still out may take from a budget: the service may count
-// them after the answer that told the budget (they can reach it in another
-// order than they left), so all of them are taken off.
-long long rate_budget::out(bool in_tokens) const {
+// What the requests still out may take from a budget, and those that came
+// back without telling it: the service may count them after the answer that
+// told the budget (they can reach it in another order than they left).
+long long rate_budget::spent(bool in_tokens) const {
     long long spent = 0;
     for (const auto& [request, sent] : in_flight_) spent += in_tokens ? sent.tokens : 1;
+    for (const auto& [request, tokens] : untold_) spent += in_tokens ? tokens : 1;
     return spent;
 }
 
 pacing_step rate_budget::next_step(pacer_time now, long long tokens) const {
     if (in_flight() >= at_once_) return wait_for_answer();
     pacing_step step = go();
-    if (tokens_) step = stricter(step, step_for(*tokens_, std::max(tokens, 0LL), out(true), now));
-    if (requests_) step = stricter(step, step_for(*requests_, 1, out(false), now));
+    const bool anything_out = !in_flight_.empty();
+    if (tokens_) step = stricter(step, step_for(*tokens_, std::max(tokens, 0LL), spent(true), anything_out, now));
+    if (requests_) step = stricter(step, step_for(*requests_, 1, spent(false), anything_out, now));
     return step;
 }
 
@@ -88,17 +91,39 @@ void rate_budget::update(std::optional<view>& seen, std::optional<long long> rem
     seen = view{*remaining, limit, reset, now, request};
 }
 
+// A request that came back without telling the budget is counted until a
+// later request's answer tells it; with no budget known, there is nothing to
+// take it from.
+void rate_budget::keep_untold(std::uint64_t request, long long tokens) {
+    if (tokens_ || requests_) untold_[request] = tokens;
+}
+
+// The untold requests that went out before the requests whose answers told
+// the budgets are in those figures.
+void rate_budget::forget_told() {
+    std::uint64_t told = std::numeric_limits<std::uint64_t>::max();
+    if (tokens_) told = std::min(told, tokens_->request);
+    if (requests_) told = std::min(told, requests_->request);
+    if (!tokens_ && !requests_) told = 0;
+    untold_.erase(untold_.begin(), untold_.lower_bound(told));
+}
+
 void rate_budget::answered(std::uint64_t request, pacer_time now, long status, const rate_limit_headers& headers) {
-    int cuts_when_sent = cuts_;
+    flight sent{0, cuts_};
     if (const auto found = in_flight_.find(request); found != in_flight_.end()) {
-        cuts_when_sent = found->second.cuts;
+        sent = found->second;
         in_flight_.erase(found);
     }
     update(tokens_, headers.remaining_tokens, headers.limit_tokens, headers.reset_tokens, now, request);
     update(requests_, headers.remaining_requests, headers.limit_requests, headers.reset_requests, now, request);
+    if (headers.remaining_tokens || headers.remaining_requests) {
+        forget_told();
+    } else {
+        keep_untold(request, sent.tokens);
+    }
     if (status == 429) {
         answers_without_429_ = 0;
-        if (cuts_when_sent == cuts_) {
+        if (sent.cuts == cuts_) {
             at_once_ = std::max(1, at_once_ / 2);
             ++cuts_;
         }
@@ -108,6 +133,11 @@ void rate_budget::answered(std::uint64_t request, pacer_time now, long status, c
     }
 }
 
-void rate_budget::ended(std::uint64_t request) { in_flight_.erase(request); }
+void rate_budget::ended(std::uint64_t request) {
+    const auto found = in_flight_.find(request);
+    if (found == in_flight_.end()) return;
+    keep_untold(request, found->second.tokens);
+    in_flight_.erase(found);
+}
 
 }  // namespace velloquin

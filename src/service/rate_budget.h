@@ -43,13 +43,16 @@ public:
     std::uint64_t send(long long tokens);
 
     // The request's answer came at `now` with `status` and the service's
-    // budget headers. A 429 halves the requests allowed out at once (never
+    // budget headers (an answer to an earlier request than the last that told
+    // them is older news). A 429 halves the requests allowed out at once (never
     // below 1), unless the request went out before the last cut: the answers
     // of one crowd cut once. Every `answers_per_step_up` other answers in a
     // row add one back, up to `most_at_once`.
     void answered(std::uint64_t request, pacer_time now, long status, const rate_limit_headers& headers);
 
     // The request ended without an answer (a lost connection, a cancel).
+    // Like an answer without the budget headers, it stays counted until a
+    // later request's answer tells the budget.
     void ended(std::uint64_t request);
 
     int at_once() const { return at_once_; }
@@ -70,9 +73,11 @@ private:
     };
 
     // The step for one budget, `need` being the request's cost in it and
-    // `spent` what the requests still out take from it.
-    static pacing_step step_for(const view& seen, long long need, long long spent, pacer_time now);
-    long long out(bool in_tokens) const;
+    // `spent` what requests not yet in the view take from it.
+    static pacing_step step_for(const view& seen, long long need, long long spent, bool anything_out, pacer_time now);
+    long long spent(bool in_tokens) const;
+    void keep_untold(std::uint64_t request, long long tokens);
+    void forget_told();
     static void update(std::optional<view>& seen, std::optional<long long> remaining, std::optional<long long> limit,
                        std::optional<std::chrono::milliseconds> reset, pacer_time now, std::uint64_t request);
 
@@ -82,6 +87,8 @@ private:
     int answers_without_429_ = 0;
     std::uint64_t next_request_ = 1;
     std::map<std::uint64_t, flight> in_flight_;
+    // Requests that came back without telling the budget: their tokens.
+    std::map<std::uint64_t, long long> untold_;
     std::optional<view> tokens_;
     std::optional<view> requests_;
 };

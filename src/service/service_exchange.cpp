@@ -119,7 +119,10 @@ attempt_outcome service_exchange::attempt(const exchange_request& request, const
         if (stream != nullptr && is_success(outcome.reply.status)) stream->finish(url_host(context.url));
     } catch (const transport_error& error) {
         outcome.failure = error;
-        if (stream != nullptr && stream->done()) outcome.reply.status = stream->status();
+        if (stream != nullptr && stream->done()) {
+            outcome.reply.status = stream->status();
+            outcome.reply.headers = stream->headers();
+        }
     }
     if (stream != nullptr) {
         outcome.streaming = stream->is_stream();

@@ -19,6 +19,7 @@ chat_stream streamed_answer::new_stream() {
 void streamed_answer::begin() {
     kind_ = kind::undecided;
     status_ = 0;
+    headers_.clear();
     gave_pieces_ = false;
     stream_ = new_stream();
 }
@@ -32,6 +33,7 @@ bool streamed_answer::take(const http_reply& so_far, std::string_view bytes) {
             is_event_stream(type == so_far.headers.end() ? std::string_view() : type->second, so_far.body);
         if (!stream) return true;
         kind_ = *stream ? kind::stream : kind::whole;
+        headers_ = so_far.headers;
         // Everything so far, these bytes included, is the stream's beginning.
         return kind_ == kind::whole || stream_.feed(so_far.body);
     }

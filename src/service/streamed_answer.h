@@ -4,6 +4,7 @@
 // at the end, as any answer, when the service ignores "stream" and sends one
 // JSON body. Error answers (not 2xx) are always read whole.
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     bool done() const { return is_stream() && stream_.complete(); }
     bool failed() const { return stream_.failed(); }
     long status() const { return status_; }  // of a stream
+    // The headers of a stream's answer (the service's budget among them),
+    // kept for a transfer abandoned once the stream was done.
+    const std::map<std::string, std::string>& headers() const { return headers_; }
     // The one line for a stream that failed: the service's own error, or what
     // is wrong with the stream.
     std::string failure_line(const failure_context& context) const;
@@ -58,6 +62,7 @@ private:
     const answer_pieces* pieces_;
     kind kind_ = kind::undecided;
     long status_ = 0;
+    std::map<std::string, std::string> headers_;
     const std::vector<std::string>& secrets_;
     bool gave_pieces_ = false;
     chat_stream stream_;

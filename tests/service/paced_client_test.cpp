@@ -9,6 +9,7 @@
 
 #include "support/chat_test_support.h"
 #include "support/fake_service.h"
+#include "support/fake_stream.h"
 #include "support/limited_service.h"
 #include "support/stepping_clock.h"
 
@@ -77,10 +78,13 @@ TEST(PacedClient, RequestsAtOnceShareOneBudget) {
 
 // The service's answers say its budget is spent for a minute: the next
 // request waits (on a clock of the test's own) as long as the refill takes,
-// and goes with its body unchanged.
-TEST(PacedClient, AHeldRequestGoesWhenTheRefillCoversIt) {
-    fake_service service([](const recorded_request&, std::size_t) {
-        fake_reply reply = completion_reply("ok");
+// and goes with its body unchanged. A streamed answer tells the budget too.
+class PacedClientAnswers : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PacedClientAnswers, AHeldRequestGoesWhenTheRefillCoversIt) {
+    const bool streamed = GetParam();
+    fake_service service([streamed](const recorded_request&, std::size_t) {
+        fake_reply reply = streamed ? streamed_reply(answer_events({"o", "k"})) : completion_reply("ok");
         reply.headers = {{"x-ratelimit-limit-tokens", "60000"},
                          {"x-ratelimit-remaining-tokens", "0"},
                          {"x-ratelimit-reset-tokens", "1m0s"}};
@@ -93,10 +97,12 @@ TEST(PacedClient, AHeldRequestGoesWhenTheRefillCoversIt) {
     chat_client client(settings_for(service.base_url()), hooks);
     hold_counter holds;
     const request_observer observer = holds.observer(r);
+    chat_request request = small_request();
+    request.stream = streamed;
 
-    client.complete(small_request(), "chunk 1 of 2", observer);
+    EXPECT_EQ(client.complete(request, "chunk 1 of 2", observer), "ok");
     EXPECT_EQ(clock.slept(), milliseconds(0));
-    client.complete(small_request(), "chunk 2 of 2", observer);
+    EXPECT_EQ(client.complete(request, "chunk 2 of 2", observer), "ok");
 
     EXPECT_EQ(clock.slept(), milliseconds(203));  // 203 tokens at 1000 a second
     EXPECT_EQ(holds.heard, 1);
@@ -104,8 +110,10 @@ TEST(PacedClient, AHeldRequestGoesWhenTheRefillCoversIt) {
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].body, requests[1].body);
-    EXPECT_EQ(requests[1].body, chat_request_body(small_request()));
+    EXPECT_EQ(requests[1].body, chat_request_body(request));
 }
+
+INSTANTIATE_TEST_SUITE_P(whole_or_streamed, PacedClientAnswers, ::testing::Bool());
 
 }  // namespace
 }  // namespace velloquin::testing

@@ -174,20 +174,40 @@ INSTANTIATE_TEST_SUITE_P(scenarios, next_step,
                                                   rate_limit_headers partial;
                                                   partial.limit_tokens = 40000;
                                                   partial.reset_tokens = milliseconds(0);
-                                                  answered_at(b, 0, partial);
+                                                  answered_at(b, 0, partial);  // its 100 tokens still taken off
                                               },
-                                              0, 2000, kind::hold_until, 1500},
+                                              0, 2000, kind::hold_until, 1650},
                                     step_case{"a_429s_headers_count_like_any_answer",
                                               [](rate_budget& b) {
                                                   b.answered(b.send(100), at(0), 429, tokens_left(1000, 40000, 58500));
                                               },
                                               0, 2000, kind::hold_until, 1500},
-                                    step_case{"a_request_ended_without_answer_is_no_longer_taken_off",
-                                              [](rate_budget& b) {
-                                                  answered_at(b, 0, tokens_left(1000, 40000, 58500));
-                                                  b.ended(b.send(30'000));
-                                              },
-                                              0, 1000, kind::go}),
+        // 1000 + 30000 taken off: (31000 - 1000) / 39000 of the 58.5 s.
+        step_case{"a_request_ended_without_answer_is_still_taken_off",
+                  [](rate_budget& b) {
+                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                      b.ended(b.send(30'000));
+                  },
+                  0, 1000, kind::hold_until, 45000},
+        step_case{"an_answer_without_the_headers_is_still_taken_off",
+                  [](rate_budget& b) {
+                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                      answered_at(b, 0, {}, 30'000);  // a streamed answer whose headers were lost, say
+                  },
+                  0, 1000, kind::hold_until, 45000},
+        step_case{"until_a_later_answer_tells_the_budget",
+                  [](rate_budget& b) {
+                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                      b.ended(b.send(30'000));
+                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                  },
+                  0, 1000, kind::go},
+        step_case{"with_nothing_out_an_untold_request_does_not_wait_for_an_answer",
+                  [](rate_budget& b) {
+                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                      b.ended(b.send(30'000));
+                  },
+                  58500, 20'000, kind::go}),
                          [](const auto& info) { return info.param.name; });
 
 struct width_case {
