@@ -10,14 +10,17 @@
 #   (--piece-ms 0), as the service's own stream takes no longer than its
 #   answer. Median of PACING_RUNS (default 3) of each, alternating; the two
 #   essays are compared.
-# - Limits: the ten papers of bench/batch.sh with --jobs 4 against a service
+# - Limits: ten papers of 12 to 21 pages with --jobs 4 against a service
 #   limited to PACING_TPM tokens (default 40000) per "minute", answering after
-#   PACING_DELAY_MS (default 1000). The minute lasts PACING_MINUTE_MS (default
-#   12000), so the batch meets its limit as often as it would over seven real
-#   minutes in about one and a half. Tokens answered per minute: the tokens
-#   the service charged (characters ÷ 4 + max_tokens) for the requests it let
-#   through, over the batch's wall time, against the limit; the 429s' share
-#   of the chat requests; whether every paper's essay was written.
+#   PACING_DELAY_MS (default 500). The minute lasts PACING_MINUTE_MS (default
+#   6000), so the batch meets its limit as often as it would over about eight
+#   real minutes in under one; an answer takes a twelfth of that minute.
+#   Tokens answered: the tokens the service charged (characters ÷ 4 +
+#   max_tokens) for the requests it let through. Two figures: per minute over
+#   the batch's wall time against the limit (the batch starts with a whole
+#   minute's budget, which lifts this one), and against what the limit
+#   allowed over the batch (that first budget plus the refill). Also the 429s'
+#   share of the chat requests and whether every paper's essay was written.
 # - The same batch against the same service without the x-ratelimit-*
 #   headers (--no-limit-headers): the client sees only the 429s.
 #
@@ -33,8 +36,8 @@ bin=$build/bin
 logs=$work/logs
 runs=${PACING_RUNS:-3}
 tpm=${PACING_TPM:-40000}
-minute_ms=${PACING_MINUTE_MS:-12000}
-limited_delay_ms=${PACING_DELAY_MS:-1000}
+minute_ms=${PACING_MINUTE_MS:-6000}
+limited_delay_ms=${PACING_DELAY_MS:-500}
 mkdir -p "$work/papers" "$logs"
 export XDG_DATA_HOME=$work/data
 
@@ -97,7 +100,7 @@ row "$chunks chunks, 1 s per request, default settings: wall time (same essay: $
 
 # -------------------------------------------------------------- limits ----
 papers=()
-for i in $(seq 0 9); do papers+=("$(paper "batch-$i" $((4 + i)) $((200 + i)))"); done
+for i in $(seq 0 9); do papers+=("$(paper "limited-$i" $((12 + i)) $((300 + i)))"); done
 
 # limited_batch NAME [SERVICE OPTIONS...]: the ten papers with --jobs 4 and
 # default settings against a limited service; sets wall, tokens, answered,
@@ -121,15 +124,18 @@ limited_batch() {
 
 # limit_rows LABEL: the rows of the batch last run.
 limit_rows() {
-  local per_minute share goal_met
-  per_minute=$(calc '%.0f' "$tokens / ($wall * 1000 / $minute_ms)")
+  local minutes per_minute allowed share
+  minutes=$(calc '%.4f' "$wall * 1000 / $minute_ms")
+  per_minute=$(calc '%.0f' "$tokens / $minutes")
+  allowed=$(calc '%.0f' "$tpm * (1 + $minutes)")
   share=$(calc '%.1f' "100 * $refused / ($answered + $refused)")
-  row "$1: tokens answered per minute over the batch ($(calc '%.1f' "$wall") s, minute = $minute_ms ms)" \
+  row "$1: tokens answered per minute over the batch ($(calc '%.1f' "$wall") s = $(calc '%.1f' "$minutes") minutes of $minute_ms ms)" \
     "$per_minute" "limit $tpm" "$(calc '%.0f%%' "100 * $per_minute / $tpm")" "≥ 85 %" \
     "$(yes_no "$per_minute >= 0.85 * $tpm")"
-  goal_met=$(yes_no "$share <= 2 && $written == ${#papers[@]}")
+  row "$1: tokens answered against what the limit allowed over the batch" "$tokens" \
+    "$allowed (a first minute's budget, then $tpm a minute)" "$(calc '%.0f%%' "100 * $tokens / $allowed")" "" ""
   row "$1: answers that are 429s; essays written" "$refused of $((answered + refused)) ($share %); $written of ${#papers[@]}" \
-    "" "" "≤ 2 %, every paper" "$goal_met"
+    "" "" "≤ 2 %, every paper" "$(yes_no "$share <= 2 && $written == ${#papers[@]}")"
 }
 
 note "ten papers, --jobs 4, $tpm tokens per $minute_ms ms, $limited_delay_ms ms per request"
