@@ -185,6 +185,9 @@ fake_service::fake_service(responder respond, int port, bool keep_records)
         impl_->handle(request, response);
     };
     impl_->server.set_tcp_nodelay(true);  // each streamed piece leaves at once
+    // As many requests answered at once as a batch sends (16 and more), as the
+    // service does; the library's default pool serves 8.
+    impl_->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     impl_->server.Post(".*", handler);
     impl_->server.Get(".*", handler);
     if (port == 0) {
