@@ -21,7 +21,7 @@ struct settings {
     journal_settings journaling;
     ocr_settings ocr;
     bool stream = default_stream;  // the final essay asked for as a stream
-    bool figures_check = true;  // the essay's figures looked for in the paper
+    bool figures_check = true;     // the essay's figures looked for in the paper
 };
 
 // The parts of the value, in the order the reader checks them.

@@ -54,7 +54,7 @@ std::vector<edit_case> edit_cases() {
     const std::string shipped = shipped_config();
     return {
         {"ShippedKey", shipped, "api_key", "sk-new", replaced(shipped, "\napi_key =\n", "\napi_key = sk-new\n")},
-        {"ShippedNewKeyAtTheEnd", shipped, "stream", "true", shipped + "stream = true\n"},
+        {"ShippedNewKeyAtTheEnd", shipped, "stream", "false", shipped + "stream = false\n"},
         {"CommentedChangedValue", commented, "concurrent_requests", "4",
          replaced(commented, "concurrent_requests   =   2", "concurrent_requests   =   4")},
         {"CommentedSpacingKept", commented, "organization", "org-2", replaced(commented, "org-1", "org-2")},
@@ -71,7 +71,7 @@ std::vector<edit_case> edit_cases() {
          "[openai]\r\napi_key = k\r\nstream = true\r\n"},
         {"Colons", "[openai]\nAPI_KEY: sk-1\nBase_URL:https://a.example/v1\n", "base_url", "https://b.example/v1",
          "[openai]\nAPI_KEY: sk-1\nBase_URL:https://b.example/v1\n"},
-        {"ColonsNewKey", "[openai]\nAPI_KEY: sk-1\n", "stream", "true", "[openai]\nAPI_KEY: sk-1\nstream: true\n"},
+        {"ColonsNewKey", "[openai]\nAPI_KEY: sk-1\n", "stream", "false", "[openai]\nAPI_KEY: sk-1\nstream: false\n"},
         {"NoBlanksNewKey", "[openai]\napi_key=sk-1\n", "ocr", "off", "[openai]\napi_key=sk-1\nocr=off\n"},
         {"KeyInOtherCase", "[openai]\napi_key = k\nStream = false\n", "stream", "true",
          "[openai]\napi_key = k\nStream = true\n"},
@@ -81,8 +81,8 @@ std::vector<edit_case> edit_cases() {
         {"OtherSections", "[other]\napi_key = not-this\nstream = maybe\n[openai]\napi_key = k\nfuture = x\n[last]\n",
          "api_key", "sk-2",
          "[other]\napi_key = not-this\nstream = maybe\n[openai]\napi_key = sk-2\nfuture = x\n[last]\n"},
-        {"OtherSectionsNewKey", "[openai]\napi_key = k\n[last]\nx = 1\n", "stream", "true",
-         "[openai]\napi_key = k\nstream = true\n[last]\nx = 1\n"},
+        {"OtherSectionsNewKey", "[openai]\napi_key = k\n[last]\nx = 1\n", "stream", "false",
+         "[openai]\napi_key = k\nstream = false\n[last]\nx = 1\n"},
         {"MissingSection", "# nothing yet\n[proxy]\nhost = h\n", "api_key", "sk-1",
          "# nothing yet\n[proxy]\nhost = h\n\n[openai]\napi_key = sk-1\n"},
         {"NoFileAtAll", "", "api_key", "sk-1", "[openai]\napi_key = sk-1\n"},
@@ -195,7 +195,7 @@ TEST_F(SettingsWriter, AFileThatIsNotIniIsLeftAlone) {
     const std::string before = "[openai]\napi_key = k\napi_key = j\n";
     write_whole_file(path(), before);
     settings value = default_settings(path());
-    value.stream = true;
+    value.stream = false;  // not the default: a change to write
     EXPECT_THROW(write_settings(value, path()), ini_error);
     EXPECT_EQ(read_whole_file(path()), before);
 }
@@ -229,7 +229,7 @@ TEST_F(SettingsWriter, AFileWithTheKeyBecomesTheOwnersAlone) {
             value = read_settings(path());
         }
         value.service.api_key = c.api_key;
-        value.stream = true;
+        value.stream = false;  // not the default: a change to write
 
         write_settings(value, path());
 
@@ -244,7 +244,7 @@ TEST_F(SettingsWriter, AFailedWriteLeavesTheEarlierFile) {
     const std::string before = "[openai]\napi_key = sk-1\n";
     write_whole_file(path(), before);
     settings value = read_settings(path());
-    value.stream = true;
+    value.stream = false;  // not the default: a change to write
     const write_call disk_full = [](int fd, const char* data, std::size_t size) -> ssize_t {
         if (size > 4) return ::write(fd, data, 4);
         errno = ENOSPC;
