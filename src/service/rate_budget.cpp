@@ -26,7 +26,10 @@ pacing_step stricter(const pacing_step& a, const pacing_step& b) {
 
 }  // namespace
 
-rate_budget::rate_budget(int most_at_once) : most_at_once_(std::max(most_at_once, 1)), at_once_(most_at_once_) {}
+rate_budget::rate_budget(int most_at_once, int opening)
+    : most_at_once_(std::max(most_at_once, 1)),
+      opening_(opening > 0 ? std::min(opening, most_at_once_) : most_at_once_),
+      at_once_(most_at_once_) {}
 
 // The service refills a budget evenly: from `remaining` when the answer came
 // to `limit` when `reset` has passed. Without a limit the budget after the
@@ -70,7 +73,7 @@ long long rate_budget::spent(bool in_tokens) const {
 }
 
 pacing_step rate_budget::next_step(pacer_time now, long long tokens) const {
-    if (in_flight() >= at_once_) return wait_for_answer();
+    if (in_flight() >= (answered_once_ ? at_once_ : std::min(at_once_, opening_))) return wait_for_answer();
     pacing_step step = go();
     const bool anything_out = !in_flight_.empty();
     if (tokens_) step = stricter(step, step_for(*tokens_, std::max(tokens, 0LL), spent(true), anything_out, now));
@@ -114,6 +117,7 @@ void rate_budget::answered(std::uint64_t request, pacer_time now, long status, c
         sent = found->second;
         in_flight_.erase(found);
     }
+    answered_once_ = true;
     update(tokens_, headers.remaining_tokens, headers.limit_tokens, headers.reset_tokens, now, request);
     update(requests_, headers.remaining_requests, headers.limit_requests, headers.reset_requests, now, request);
     if (headers.remaining_tokens || headers.remaining_requests) {

@@ -32,8 +32,10 @@ inline constexpr int answers_per_step_up = 10;
 class rate_budget {
 public:
     // `most_at_once` (at least 1): the requests allowed out at once before
-    // any 429.
-    explicit rate_budget(int most_at_once);
+    // any 429. Until the first answer comes back, with nothing known of the
+    // budget, no more than `opening` go out (0: most_at_once): a batch's
+    // first requests do not overdraw a small budget all at once.
+    explicit rate_budget(int most_at_once, int opening = 0);
 
     // What a request costing `tokens` must do at `now`.
     pacing_step next_step(pacer_time now, long long tokens) const;
@@ -82,6 +84,8 @@ private:
                        std::optional<std::chrono::milliseconds> reset, pacer_time now, std::uint64_t request);
 
     const int most_at_once_;
+    const int opening_;
+    bool answered_once_ = false;
     int at_once_;
     int cuts_ = 0;
     int answers_without_429_ = 0;

@@ -55,8 +55,8 @@ void pacer_ticket::answered(long status, const std::map<std::string, std::string
     if (pacer_ != nullptr) std::exchange(pacer_, nullptr)->answered(request_, status, headers);
 }
 
-request_pacer::request_pacer(int most_at_once, pacer_hooks hooks)
-    : hooks_(with_defaults(std::move(hooks))), budget_(most_at_once) {}
+request_pacer::request_pacer(int most_at_once, pacer_hooks hooks, int opening)
+    : hooks_(with_defaults(std::move(hooks))), budget_(most_at_once, opening) {}
 
 int request_pacer::at_once() const {
     std::lock_guard lock(mutex_);

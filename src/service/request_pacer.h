@@ -65,8 +65,9 @@ private:
 
 class request_pacer {
 public:
-    // `most_at_once`: the requests allowed out at once before any 429.
-    explicit request_pacer(int most_at_once, pacer_hooks hooks = {});
+    // `most_at_once`: the requests allowed out at once before any 429;
+    // `opening`: before the first answer (see rate_budget; 0: most_at_once).
+    explicit request_pacer(int most_at_once, pacer_hooks hooks = {}, int opening = 0);
 
     // Waits until a request costing `tokens` may go, and counts it as out.
     // Throws run_cancelled when `cancelled` turns true first (noticed within

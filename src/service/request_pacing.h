@@ -18,8 +18,10 @@ namespace velloquin {
 
 class request_pacing {
 public:
-    // `most_at_once`: the chat requests the client's callers send at once.
-    explicit request_pacing(int most_at_once, pacer_hooks hooks = {}) : budget_(most_at_once, std::move(hooks)) {}
+    // `most_at_once`: the chat requests the client's callers send at once;
+    // `opening`: the most sent before the first answer (see rate_budget).
+    request_pacing(int most_at_once, int opening, pacer_hooks hooks = {})
+        : budget_(most_at_once, std::move(hooks), opening) {}
 
     // How long an attempt must still wait before it is sent.
     std::chrono::milliseconds hold() const;

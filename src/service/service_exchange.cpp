@@ -42,7 +42,10 @@ service_exchange::service_exchange(service_settings settings, client_hooks hooks
     : settings_(std::move(settings)),
       hooks_(with_defaults(std::move(hooks))),
       secrets_(secrets_of(settings_)),
-      pacing_(requests_at_once > 0 ? requests_at_once : settings_.concurrent_requests, hooks_.pacing) {}
+      // A batch opens with one paper's worth of requests, until the first
+      // answer tells the service's budget.
+      pacing_(requests_at_once > 0 ? requests_at_once : settings_.concurrent_requests, settings_.concurrent_requests,
+              hooks_.pacing) {}
 
 std::string service_exchange::redacted(std::string message) const {
     return without_secrets(std::move(message), secrets_);

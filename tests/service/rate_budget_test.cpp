@@ -56,6 +56,7 @@ struct step_case {
     kind expected;
     long long until_ms = 0;  // for hold_until
     int most_at_once = 16;
+    int opening = 0;
 };
 
 void PrintTo(const step_case& c, std::ostream* out) { *out << c.name; }
@@ -64,7 +65,7 @@ class next_step : public ::testing::TestWithParam<step_case> {};
 
 TEST_P(next_step, holds_only_what_would_overdraw) {
     const step_case& c = GetParam();
-    rate_budget budget(c.most_at_once);
+    rate_budget budget(c.most_at_once, c.opening);
     c.before(budget);
     const pacing_step step = budget.next_step(at(c.now_ms), c.tokens);
     EXPECT_EQ(step.what, c.expected);
@@ -87,7 +88,20 @@ INSTANTIATE_TEST_SUITE_P(scenarios, next_step,
                                                   for (int i = 0; i < 4; ++i) b.send(10);
                                               },
                                               0, 10, kind::wait_for_answer, 0, 4},
-                                    step_case{"enough_tokens_left",
+                                    step_case{"before_any_answer_no_more_than_the_opening",
+                  [](rate_budget& b) {
+                      for (int i = 0; i < 4; ++i) b.send(10);
+                  },
+                  0, 10, kind::wait_for_answer, 0, 16, 4},
+        step_case{"after_the_first_answer_up_to_the_width",
+                  [](rate_budget& b) {
+                      std::vector<std::uint64_t> out;
+                      for (int i = 0; i < 4; ++i) out.push_back(b.send(10));
+                      b.answered(out[0], at(0), 200, {});
+                      for (int i = 0; i < 12; ++i) b.send(10);  // 15 out
+                  },
+                  0, 10, kind::go, 0, 16, 4},
+        step_case{"enough_tokens_left",
                                               [](rate_budget& b) { answered_at(b, 0, tokens_left(5000, 40000, 6000)); },
                                               0, 5000, kind::go},
                                     // 40000 a minute refill 1000 tokens in 1.5 s: 39000 over the 58.5 s reset.
