@@ -31,22 +31,27 @@ rate_budget::rate_budget(int most_at_once, int opening)
       opening_(opening > 0 ? std::min(opening, most_at_once_) : most_at_once_),
       at_once_(most_at_once_) {}
 
+bool rate_budget::view::refills() const { return limit && reset && reset->count() > 0 && *limit > remaining; }
+
+pacer_time rate_budget::view::whole_at() const { return seen + reset.value_or(std::chrono::milliseconds(0)); }
+
 // The service refills a budget evenly: from `remaining` when the answer came
 // to `limit` when `reset` has passed. Without a limit the budget after the
 // reset is unknown, and taken as enough for anything.
+double rate_budget::view::at(pacer_time now) const {
+    if (reset && now >= whole_at()) {
+        return limit ? static_cast<double>(std::max(*limit, remaining)) : std::numeric_limits<double>::infinity();
+    }
+    if (!refills()) return static_cast<double>(remaining);
+    const double share = milliseconds_f(now - seen).count() / static_cast<double>(reset->count());
+    return static_cast<double>(remaining) + static_cast<double>(*limit - remaining) * share;
+}
+
 pacing_step rate_budget::step_for(const view& seen, long long need, long long spent, bool anything_out,
                                   pacer_time now) {
-    const bool refills = seen.limit && seen.reset && seen.reset->count() > 0 && *seen.limit > seen.remaining;
-    const pacer_time whole_at = seen.seen + seen.reset.value_or(std::chrono::milliseconds(0));
-    double available = static_cast<double>(seen.remaining);
-    if (seen.reset && now >= whole_at) {
-        available = seen.limit ? static_cast<double>(std::max(*seen.limit, seen.remaining))
-                               : std::numeric_limits<double>::infinity();
-    } else if (refills) {
-        const double share = milliseconds_f(now - seen.seen).count() / static_cast<double>(seen.reset->count());
-        available += static_cast<double>(*seen.limit - seen.remaining) * share;
-    }
-    if (available - static_cast<double>(spent) >= static_cast<double>(need)) return go();
+    if (seen.at(now) - static_cast<double>(spent) >= static_cast<double>(need)) return go();
+    const bool refills = seen.refills();
+    const pacer_time whole_at = seen.whole_at();
 
     if (seen.reset && now < whole_at) {
         const long long target = need + spent;
@@ -88,10 +93,13 @@ std::uint64_t rate_budget::send(long long tokens) {
 }
 
 void rate_budget::update(std::optional<view>& seen, std::optional<long long> remaining, std::optional<long long> limit,
-                         std::optional<std::chrono::milliseconds> reset, pacer_time now, std::uint64_t request) {
+                         std::optional<std::chrono::milliseconds> reset, pacer_time now) {
     if (!remaining) return;
-    if (seen && seen->request > request) return;  // an older answer, overtaken
-    seen = view{*remaining, limit, reset, now, request};
+    // Requests that leave together may reach the service in any order, and
+    // their answers come back in another: the lower budget, the last view
+    // refilled until now included, is the one nearer the truth.
+    if (seen && seen->at(now) <= static_cast<double>(*remaining)) return;
+    seen = view{*remaining, limit, reset, now};
 }
 
 // A request that came back without telling the budget is counted until a
@@ -101,15 +109,9 @@ void rate_budget::keep_untold(std::uint64_t request, long long tokens) {
     if (tokens_ || requests_) untold_[request] = tokens;
 }
 
-// The untold requests that went out before the requests whose answers told
-// the budgets are in those figures.
-void rate_budget::forget_told() {
-    std::uint64_t told = std::numeric_limits<std::uint64_t>::max();
-    if (tokens_) told = std::min(told, tokens_->request);
-    if (requests_) told = std::min(told, requests_->request);
-    if (!tokens_ && !requests_) told = 0;
-    untold_.erase(untold_.begin(), untold_.lower_bound(told));
-}
+// The untold requests that went out before `told`, whose answer told the
+// budget, are in its figure.
+void rate_budget::forget_told(std::uint64_t told) { untold_.erase(untold_.begin(), untold_.lower_bound(told)); }
 
 void rate_budget::answered(std::uint64_t request, pacer_time now, long status, const rate_limit_headers& headers) {
     flight sent{0, cuts_};
@@ -118,10 +120,10 @@ void rate_budget::answered(std::uint64_t request, pacer_time now, long status, c
         in_flight_.erase(found);
     }
     answered_once_ = true;
-    update(tokens_, headers.remaining_tokens, headers.limit_tokens, headers.reset_tokens, now, request);
-    update(requests_, headers.remaining_requests, headers.limit_requests, headers.reset_requests, now, request);
+    update(tokens_, headers.remaining_tokens, headers.limit_tokens, headers.reset_tokens, now);
+    update(requests_, headers.remaining_requests, headers.limit_requests, headers.reset_requests, now);
     if (headers.remaining_tokens || headers.remaining_requests) {
-        forget_told();
+        forget_told(request);
     } else {
         keep_untold(request, sent.tokens);
     }

@@ -45,8 +45,8 @@ public:
     std::uint64_t send(long long tokens);
 
     // The request's answer came at `now` with `status` and the service's
-    // budget headers (an answer to an earlier request than the last that told
-    // them is older news). A 429 halves the requests allowed out at once (never
+    // budget headers: a budget lower than the one known (refilled until now)
+    // replaces it. A 429 halves the requests allowed out at once (never
     // below 1), unless the request went out before the last cut: the answers
     // of one crowd cut once. Every `answers_per_step_up` other answers in a
     // row add one back, up to `most_at_once`.
@@ -66,8 +66,12 @@ private:
         long long remaining = 0;
         std::optional<long long> limit;
         std::optional<std::chrono::milliseconds> reset;
-        pacer_time seen{};
-        std::uint64_t request = 0;  // the answered request: an answer to an earlier one is older news
+        pacer_time seen{};  // when the answer came
+
+        bool refills() const;
+        pacer_time whole_at() const;
+        // What is left at `now`, with the refill since the answer.
+        double at(pacer_time now) const;
     };
     struct flight {
         long long tokens = 0;
@@ -79,9 +83,9 @@ private:
     static pacing_step step_for(const view& seen, long long need, long long spent, bool anything_out, pacer_time now);
     long long spent(bool in_tokens) const;
     void keep_untold(std::uint64_t request, long long tokens);
-    void forget_told();
+    void forget_told(std::uint64_t told);
     static void update(std::optional<view>& seen, std::optional<long long> remaining, std::optional<long long> limit,
-                       std::optional<std::chrono::milliseconds> reset, pacer_time now, std::uint64_t request);
+                       std::optional<std::chrono::milliseconds> reset, pacer_time now);
 
     const int most_at_once_;
     const int opening_;

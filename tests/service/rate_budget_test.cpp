@@ -175,13 +175,28 @@ INSTANTIATE_TEST_SUITE_P(scenarios, next_step,
                                     step_case{"a_zero_reset_means_whole_now",
                                               [](rate_budget& b) { answered_at(b, 0, tokens_left(10, 40000, 0)); }, 0,
                                               2000, kind::go},
-                                    step_case{"an_overtaken_answer_does_not_replace_a_newer_figure",
-                                              [](rate_budget& b) {
-                                                  const auto older = b.send(100);
-                                                  answered_at(b, 0, tokens_left(1000, 40000, 58500));
-                                                  b.answered(older, at(0), 200, tokens_left(40000, 40000, 0));
-                                              },
-                                              0, 2000, kind::hold_until, 1500},
+        step_case{"a_higher_figure_does_not_replace_a_lower_one",
+                  [](rate_budget& b) {
+                      const auto older = b.send(100);
+                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                      b.answered(older, at(0), 200, tokens_left(40000, 40000, 0));
+                  },
+                  0, 2000, kind::hold_until, 1500},
+        // Sent together, the first reached the service last.
+        step_case{"a_lower_figure_replaces_a_higher_one_whatever_the_order_they_left_in",
+                  [](rate_budget& b) {
+                      const auto first = b.send(100);
+                      answered_at(b, 0, tokens_left(30000, 40000, 15000));
+                      b.answered(first, at(0), 200, tokens_left(1000, 40000, 58500));
+                  },
+                  0, 2000, kind::hold_until, 1500},
+        // 1000 refilled to 20500 halfway through the reset: the answer's 15000 is lower.
+        step_case{"the_known_budget_counts_with_its_refill_until_the_answer",
+                  [](rate_budget& b) {
+                      answered_at(b, 0, tokens_left(1000, 40000, 58500));
+                      answered_at(b, 29250, tokens_left(15000, 40000, 37500));
+                  },
+                  29250, 16000, kind::hold_until, 29250 + 1500},
                                     step_case{"headers_without_a_remaining_figure_keep_the_last",
                                               [](rate_budget& b) {
                                                   answered_at(b, 0, tokens_left(1000, 40000, 58500));
