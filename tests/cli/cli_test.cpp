@@ -415,10 +415,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "blue\n[elsewhere]\nchunk_model = untouched\n",
                  "velloquin-cli: saved in \"{path}\""},
         set_case{"TwoKeysOneAdded",
-                 {"--set=stream=true", "--set", "Chunk_Model= gpt-4.1-mini "},
+                 {"--set=stream=false", "--set", "Chunk_Model= gpt-4.1-mini "},
                  0,
                  "; my settings\n[openai]\napi_key = sk-mine   \n\n# cheaper\nChunk_Model : gpt-4.1-mini\ncolour = "
-                 "blue\nstream = true\n[elsewhere]\nchunk_model = untouched\n",
+                 "blue\nstream = false\n[elsewhere]\nchunk_model = untouched\n",
                  "velloquin-cli: saved in \"{path}\""},
         set_case{"TheSameValueTouchesNothing",
                  {"--set", "chunk_model=gpt-4o-mini"},
