@@ -56,8 +56,12 @@ int check_setup(const std::function<settings()>& read, const key_places& keys, c
 
     const setup_check checked = check_service_setup(service, hooks, observer);
     print_item(out, "key", checked.key);
-    print_item(out, "chunk_model", checked.chunk_model);
-    print_item(out, "final_model", checked.final_model);
+    if (checked.models_listed) {
+        print_item(out, "chunk_model", checked.chunk_model);
+        print_item(out, "final_model", checked.final_model);
+    } else {
+        print_item(out, "models", models_not_listed);
+    }
     return checked.passed() ? 0 : 1;
 }
 

@@ -105,6 +105,13 @@ std::string http_failure_line(const failure_context& context, const service_sett
     return head + (said.empty() ? "no message from the service" : said);
 }
 
+std::string no_model_list_line(const failure_context& context, const service_settings& settings, long status,
+                               std::string_view body) {
+    const std::string said = describe_service_error(body, secrets_of(settings));
+    return head_of(context, status) + (said.empty() ? "" : said + "; ") + "the service at " + context.url +
+           " does not list its models; if it should, check base_url in section [openai] of " + config_file(settings);
+}
+
 bool names_missing_model(long status, const service_error& error) {
     if (error.code == "model_not_found") return true;
     if (status != 404 && status != 400) return false;

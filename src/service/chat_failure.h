@@ -55,6 +55,12 @@ std::string http_failure_line(const failure_context& context, const service_sett
                               std::string_view body);
 std::string answer_failure_line(const failure_context& context, long status, const std::string& answer_problem);
 
+// A GET of the model list answered 404, 405 or 501: "model list: HTTP 404:
+// <the service's words>; the service at <url> does not list its models; if
+// it should, check base_url in section [openai] of <config>"
+std::string no_model_list_line(const failure_context& context, const service_settings& settings, long status,
+                               std::string_view body);
+
 // The time allowed for one request, attempts and waits included, is used up:
 // "chunk 2 of 5: no answer within 15 min, attempts and waits included".
 std::string out_of_time_line(const failure_context& context, std::chrono::milliseconds bound);

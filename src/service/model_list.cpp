@@ -40,6 +40,9 @@ bool is_dated(std::string_view id) {
     return id.size() > 5 && id[id.size() - 5] == '-' && all_digits(id.substr(id.size() - 4));
 }
 
+// What a server without a model list answers GET /models with.
+bool lists_no_models(long status) { return status == 404 || status == 405 || status == 501; }
+
 int offer_rank(const std::string& id) {
     if (!is_chat_model(id)) return 2;
     return is_dated(id) ? 1 : 0;
@@ -69,7 +72,14 @@ std::vector<std::string> list_models(const service_exchange& exchange, const req
                                      const std::atomic<bool>* cancelled) {
     request_observer listing = observer;
     listing.sent = nullptr;
-    const http_reply reply = exchange.send({operation, std::string(models_path)}, listing, cancelled);
+    exchange_request request{operation, std::string(models_path)};
+    request.read_as_answer = lists_no_models;
+    const http_reply reply = exchange.send(request, listing, cancelled);
+    if (lists_no_models(reply.status)) {
+        const failure_context context{operation, "", models_url(exchange.settings().base_url)};
+        throw no_model_list(
+            exchange.redacted(no_model_list_line(context, exchange.settings(), reply.status, reply.body)));
+    }
     try {
         return parse_model_list(reply.body);
     } catch (const answer_error& error) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_error.h"
 #include "service/chat_failure.h"
 #include "service/request_observer.h"
 #include "service/service_exchange.h"
@@ -22,9 +23,16 @@ std::string models_url(const std::string& base_url);
 // in the order given. Throws answer_error when the body is no such list.
 std::vector<std::string> parse_model_list(std::string_view body);
 
+// The service has no list of models: it answers GET /models with 404, 405
+// or 501, as some compatible servers do. The line is that of any such answer.
+struct no_model_list : run_error {
+    using run_error::run_error;
+};
+
 // Asks for the list through `exchange`, as any request: the same retries,
 // waits, time bounds and errors (service_exchange::send), "model list" naming
-// it. A listing is no chat request: observer.sent does not hear of it.
+// it; no_model_list when there is none. A listing is no chat request:
+// observer.sent does not hear of it.
 std::vector<std::string> list_models(const service_exchange& exchange, const request_observer& observer = {},
                                      const std::atomic<bool>* cancelled = nullptr);
 

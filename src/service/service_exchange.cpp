@@ -67,6 +67,9 @@ http_reply service_exchange::send(const exchange_request& request, const request
         attempt_outcome outcome = attempt(request, context, deadline, cancelled);
         if (outcome.reply.status != 0) paced.answered(outcome.reply.status, outcome.reply.headers);
         if (went_out(outcome)) notify(observer.sent);
+        if (outcome.reply.status != 0 && request.read_as_answer && request.read_as_answer(outcome.reply.status)) {
+            return std::move(outcome.reply);
+        }
         const next_step step = decide_next_step(outcome, progress(context, retries, deadline, request.form), settings_);
         if (outcome.reply.status != 0) held_by_own_wait = pacing_.after_reply(outcome.reply, step);
         switch (step.what) {
@@ -116,9 +119,14 @@ attempt_outcome service_exchange::attempt(const exchange_request& request, const
             throw transport_error(transport_failure::cancelled, "the request was cancelled");
         }
         const transfer_limits limits = limits_until(deadline, context, outcome.cut_to_deadline);
-        outcome.reply = request.form != nullptr ? http_post(context.url, header_lines(true),
-                                                            chat_request_body(*request.form), limits, cancelled, tap)
-                                                : http_get(context.url, header_lines(false), limits, cancelled);
+        if (request.form != nullptr) {
+            outcome.reply =
+                http_post(context.url, header_lines(true), chat_request_body(*request.form), limits, cancelled, tap);
+        } else if (!request.body.empty()) {
+            outcome.reply = http_post(context.url, header_lines(true), request.body, limits, cancelled);
+        } else {
+            outcome.reply = http_get(context.url, header_lines(false), limits, cancelled);
+        }
         if (stream != nullptr && is_success(outcome.reply.status)) stream->finish(url_host(context.url));
     } catch (const transport_error& error) {
         outcome.failure = error;

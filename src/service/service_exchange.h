@@ -41,14 +41,19 @@ struct exchange_request {
     std::string path;       // below base_url: "chat/completions", "models"
     // A chat completion, sent as a POST of chat_request_body(*form) and
     // adapted in place when the service refuses one of its parameters
-    // (`adapted` hears of each). Null: a GET.
+    // (`adapted` hears of each). Null: a POST of `body`, or a GET when that
+    // is empty too.
     chat_request* form = nullptr;
+    std::string body{};
     std::function<void(const parameter_adaptation&)> adapted{};
     // Reads the answer while it arrives when the form streams, and holds it after.
     streamed_answer* stream = nullptr;
     // For a failure that names a missing model: the line to fail with
     // instead of the exchange's own, or empty to keep that.
     std::function<std::string(const failure_context&, const http_reply&)> missing_model_line{};
+    // Statuses the caller reads itself: an answer with one of them is
+    // returned as it came, neither retried nor failed on.
+    std::function<bool(long status)> read_as_answer{};
 };
 
 class service_exchange {

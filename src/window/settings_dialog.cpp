@@ -368,7 +368,11 @@ void settings_dialog::show_check(const setup_check& result) {
         label.show();
     };
     show(*key_result_, "key: ", result.key);
-    if (result.key_ok()) {
+    if (!result.models_listed) {
+        chunk_result_->setText(qt(std::string("models: ") + models_not_listed));
+        set_tone(*chunk_result_, "");
+        chunk_result_->show();
+    } else if (result.key_ok()) {
         show(*chunk_result_, "chunk_model: ", result.chunk_model);
         show(*final_result_, "final_model: ", result.final_model);
         for (QComboBox* list : {chunk_model_, final_model_}) {
@@ -380,9 +384,13 @@ void settings_dialog::show_check(const setup_check& result) {
             list->setCurrentText(chosen);
         }
     }
-    say(result.passed() ? QStringLiteral("Check: the key and both models are fine.")
-                        : QStringLiteral("Check: see above what is wrong."),
-        !result.passed());
+    if (!result.passed()) {
+        say(QStringLiteral("Check: see above what is wrong."), true);
+    } else {
+        say(result.models_listed ? QStringLiteral("Check: the key and both models are fine.")
+                                 : QStringLiteral("Check: the key is fine; the models cannot be checked."),
+            false);
+    }
     refit();
     emit checked();
 }

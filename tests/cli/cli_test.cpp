@@ -292,6 +292,24 @@ TEST_F(Cli, ListModelsPrintsTheIdsSorted) {
     EXPECT_EQ(refused.out, "");
     EXPECT_THAT(lines_of(refused.err).back(),
                 ::testing::StartsWith("velloquin-cli: error: model list: HTTP 401: the service rejected the API key"));
+
+    // A server without a model list says so, once, without retrying.
+    fake_service unlisted([](const recorded_request&, std::size_t) {
+        fake_reply reply;
+        reply.status = 501;
+        reply.body = "Not Implemented";
+        reply.content_type = "text/plain";
+        return reply;
+    });
+    const std::string path = config_for(unlisted);
+    const cli_result none = run({"--config", path, "--list-models"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(lines_of(none.err).back(),
+              "velloquin-cli: error: model list: HTTP 501: Not Implemented; the service at " + unlisted.base_url() +
+                  "/models does not list its models; if it should, check base_url in "
+                  "section [openai] of " +
+                  path);
+    EXPECT_EQ(unlisted.request_count(), 1u);
 }
 
 std::string replaced(std::string text, const std::string& what, const std::string& with) {
@@ -490,6 +508,10 @@ struct check_case {
     int status;
     std::vector<std::string> lines;  // standard output; {path} stands for the config file
     std::size_t listings;
+    // The answer to a chat request, and how many such (the key checked
+    // without a model list) the check sends.
+    fake_reply probe = completion_reply("never");
+    std::size_t probes = 0;
 };
 
 void PrintTo(const check_case& c, std::ostream* out) { *out << c.name; }
@@ -498,18 +520,34 @@ class CliCheck : public Cli, public ::testing::WithParamInterface<check_case> {}
 
 TEST_P(CliCheck, PrintsOneLinePerItemAndSendsNoCompletion) {
     const check_case& c = GetParam();
-    fake_service service([&c](const recorded_request& request, std::size_t) {
-        return asks_for_models(request) ? c.listing : completion_reply("never");
-    });
+    fake_service service(
+        [&c](const recorded_request& request, std::size_t) { return asks_for_models(request) ? c.listing : c.probe; });
     const std::string path = config(replaced("[openai]\n" + c.config, "{url}", service.base_url()));
     const cli_result r = run({"--config", path, "--check"});
     EXPECT_EQ(r.status, c.status) << r.err;
     std::vector<std::string> expected;
-    for (const std::string& line : c.lines) expected.push_back(replaced(line, "{path}", path));
+    for (const std::string& line : c.lines) {
+        expected.push_back(replaced(replaced(line, "{path}", path), "{url}", service.base_url()));
+    }
     EXPECT_EQ(lines_of(r.out), expected);
-    EXPECT_EQ(service.request_count(), c.listings);
-    for (const recorded_request& request : service.requests()) EXPECT_TRUE(asks_for_models(request));
+    EXPECT_EQ(service.request_count(), c.listings + c.probes);
+    for (const recorded_request& request : service.requests()) {
+        if (asks_for_models(request)) continue;
+        // Nothing to generate: no messages at all.
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(nlohmann::json::parse(request.body),
+                  (nlohmann::json{{"model", "gpt-4o-mini"}, {"messages", nlohmann::json::array()}}));
+    }
     EXPECT_THAT(r.out + r.err, Not(HasSubstr("sk-cli-secret")));
+}
+
+// An answer that is no JSON error of the service's.
+fake_reply page(int status, std::string body, std::string content_type) {
+    fake_reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.content_type = std::move(content_type);
+    return reply;
 }
 
 const fake_reply listed = model_list_reply({"gpt-4o", "gpt-4o-mini", "text-embedding-3-small"});
@@ -560,6 +598,56 @@ INSTANTIATE_TEST_SUITE_P(
                     "gpt-4o-mini, text-embedding-3-small",
                     "final_model: ok"},
                    1},
+        check_case{"NoModelListTheKeyTaken",
+                   good_key,
+                   error_reply(404, "Unknown request URL: GET /v1/models", "invalid_request_error", "unknown_url"),
+                   0,
+                   {"config: ok", "key: ok", "models: the service does not list its models; not checked"},
+                   1,
+                   error_reply(400, "Invalid 'messages': empty array.", "invalid_request_error", "empty_array"),
+                   1},
+        check_case{"NoModelListMethodNotAllowedAnswered",
+                   good_key,
+                   page(405, "Method Not Allowed", "text/plain"),
+                   0,
+                   {"config: ok", "key: ok", "models: the service does not list its models; not checked"},
+                   1,
+                   completion_reply("Hello"),
+                   1},
+        check_case{"NoModelListTheKeyRefused",
+                   good_key,
+                   page(501, "", "text/plain"),
+                   1,
+                   {"config: ok",
+                    "key: key check: HTTP 401: the service rejected the API key: Incorrect API key provided: "
+                    "sk-cli-*****cret. (code invalid_api_key); check api_key in section [openai] of {path}",
+                    "models: the service does not list its models; not checked"},
+                   1,
+                   error_reply(401, "Incorrect API key provided: sk-cli-*****cret.", "invalid_request_error",
+                               "invalid_api_key"),
+                   1},
+        check_case{
+            "NoModelListNorChatCompletions",
+            good_key,
+            error_reply(404, "Unknown request URL: GET /v1/models", "invalid_request_error", "unknown_url"),
+            1,
+            {"config: ok",
+             "key: key check: HTTP 404: Unknown request URL: POST /v1/chat/completions (code unknown_url); "
+             "requests go to {url}/chat/completions, check base_url in section [openai] of {path}",
+             "models: the service does not list its models; not checked"},
+            1,
+            error_reply(404, "Unknown request URL: POST /v1/chat/completions", "invalid_request_error", "unknown_url"),
+            1},
+        check_case{
+            "NoModelListALoginPage",
+            good_key,
+            page(404, "<html>Not here</html>", "text/html"),
+            1,
+            {"config: ok", "key: key check: HTTP 400 but the answer is not JSON (it begins \"<html>Sign in</html>\")",
+             "models: the service does not list its models; not checked"},
+            1,
+            page(400, "<html>Sign in</html>", "text/html"),
+            1},
         check_case{"FinalModelNotListed",
                    good_key + "final_model = gpt-4\n",
                    listed,

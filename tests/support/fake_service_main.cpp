@@ -8,7 +8,7 @@
 //
 //   velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final] [--key KEY]
 //                          [--requests-per-minute N] [--tokens-per-minute N] [--minute-ms N]
-//                          [--no-limit-headers]
+//                          [--no-limit-headers] [--no-model-list]
 //
 // --delay-ms holds every answer (the model list too) that long. --key refuses
 // with a 401, as the real service does, every request not carrying that key.
@@ -19,7 +19,8 @@
 // account is limited (see limited_service.h), over a "minute" of --minute-ms
 // (default 60000); each chat request then prints a line
 // "limited <ms since start> <status> <tokens charged>". --no-limit-headers
-// keeps the limits but leaves the x-ratelimit-* headers out.
+// keeps the limits but leaves the x-ratelimit-* headers out. --no-model-list
+// answers GET .../models with a 404, as some compatible servers do.
 
 #include <algorithm>
 #include <atomic>
@@ -57,6 +58,7 @@ struct options {
     bool fail_first_final = false;
     int piece_ms = 20;
     std::string key;  // empty: any key
+    bool model_list = true;
     velloquin::testing::service_limits limits;
     bool limited() const { return limits.requests_per_minute > 0 || limits.tokens_per_minute > 0; }
 };
@@ -65,7 +67,7 @@ void usage_and_exit(int status) {
     (status == 0 ? std::cout : std::cerr)
         << "usage: velloquin-fake-service [--port N] [--delay-ms N] [--piece-ms N] [--fail-first-final] [--key KEY]\n"
            "                              [--requests-per-minute N] [--tokens-per-minute N] [--minute-ms N]\n"
-           "                              [--no-limit-headers]\n";
+           "                              [--no-limit-headers] [--no-model-list]\n";
     std::exit(status);
 }
 
@@ -97,6 +99,8 @@ options parse_options(int argc, char** argv) {
             parsed.limits.tokens_per_minute = number_argument(argc, argv, i);
         } else if (arg == "--no-limit-headers") {
             parsed.limits.send_headers = false;
+        } else if (arg == "--no-model-list") {
+            parsed.model_list = false;
         } else if (arg == "--minute-ms") {
             parsed.limits.minute = std::chrono::milliseconds(std::max(number_argument(argc, argv, i), 1));
         } else if (arg == "--help" || arg == "-h") {
@@ -253,7 +257,7 @@ int main(int argc, char** argv) {
                     return refused;
                 }
             }
-            if (velloquin::testing::asks_for_models(request)) {
+            if (velloquin::testing::asks_for_models(request) && parsed.model_list) {
                 fake_reply list = velloquin::testing::model_list_reply(offered_models);
                 list.delay = std::chrono::milliseconds(parsed.delay_ms);
                 return list;

@@ -266,6 +266,29 @@ TEST_F(SettingsDialog, CheckAsksTheServiceWithoutHoldingTheDialog) {
     EXPECT_EQ(read_whole_file(path), "[openai]\napi_key = sk-file\n") << "Check writes nothing";
 }
 
+// A service without a model list: the key is checked alone, the models are
+// said to be unchecked, and the check passes.
+TEST_F(SettingsDialog, CheckOfAServiceWithoutAModelListPassesOnTheKey) {
+    fake_service service([](const recorded_request& request, std::size_t) {
+        return asks_for_models(request)
+                   ? error_reply(404, "Unknown request URL: GET /v1/models", "invalid_request_error")
+                   : error_reply(400, "Invalid 'messages': empty array.", "invalid_request_error");
+    });
+    write_whole_file(path, "[openai]\napi_key = sk-file\nbase_url = " + service.base_url() + "\n");
+    open();
+    QSignalSpy checked(dialog, &settings_dialog::checked);
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Check")) button->click();
+    }
+    ASSERT_TRUE(checked.wait(10000));
+
+    EXPECT_EQ(part<QLabel>("key_result").text(), "key: ok");
+    EXPECT_EQ(part<QLabel>("chunk_result").text(), "models: the service does not list its models; not checked");
+    EXPECT_TRUE(part<QLabel>("final_result").isHidden());
+    EXPECT_EQ(note(), "Check: the key is fine; the models cannot be checked.");
+    EXPECT_EQ(service.request_count(), 2u);
+}
+
 TEST_F(SettingsDialog, WithoutAKeyringTheBoxIsOffAndSaysWhy) {
     if (probe_keyring().available) GTEST_SKIP() << "a keyring answers here";
     write_whole_file(path, "[openai]\napi_key = sk-1\n");
