@@ -20,7 +20,10 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 else
+  # The compiler and linker flags of the Debian package: the tests run what
+  # the package ships (scripts/package.sh --from build/test packs this build).
   flags+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  source "$root/scripts/debian-build-flags.sh"
 fi
 
 step "Configuring the build in $build"

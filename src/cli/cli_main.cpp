@@ -48,13 +48,21 @@ std::string announce_config_path(const cli_options& options, const std::string& 
     return config_path;
 }
 
+// The system's defaults, announced when they are there.
+void announce_defaults(const std::string& defaults_path, progress_display& display) {
+    if (!defaults_path.empty() && !no_config_file(defaults_path)) display.line("config_defaults: " + defaults_path);
+}
+
 // config.ini as read for a run: a file named with --config must be there;
 // the one found by the program may not be yet (every default, a first start).
 // With `part`, only that part's faults count.
-settings read_configuration(const cli_options& options, const std::string& config_path,
+settings read_configuration(const cli_options& options, const config_files& files,
                             std::optional<settings_part> part = std::nullopt) {
-    if (options.config_path.empty() && no_config_file(config_path)) return default_settings(config_path);
-    return part ? read_settings(config_path, *part) : read_settings(config_path);
+    if (options.config_path.empty() && no_config_file(files.path)) {
+        return base_settings(files.path, files.defaults_path);
+    }
+    return part ? read_settings(files.path, *part, files.defaults_path)
+                : read_settings(files.path, files.defaults_path);
 }
 
 // What a run takes from config.ini and the command line: the settings and
@@ -65,18 +73,18 @@ struct loaded_settings {
 };
 
 // Reads the configuration; config_error and ini_error pass to the caller.
-loaded_settings load_settings(const cli_options& options, const std::string& config_path) {
-    settings configured = with_command_line(read_configuration(options, config_path), options);
+loaded_settings load_settings(const cli_options& options, const config_files& files) {
+    settings configured = with_command_line(read_configuration(options, files), options);
     prompt_set prompts = load_prompt_set(configured.essay);
     return {std::move(configured), std::move(prompts)};
 }
 
 // --show-prompts: the three texts in force on standard output, without the
 // service settings (no key needed). A fault in them is status 2.
-int show_prompts(const cli_options& options, const std::string& config_path, progress_display& display,
-                 std::ostream& out) {
+int show_prompts(const cli_options& options, const config_files& files, progress_display& display, std::ostream& out) {
     try {
-        const settings configured = with_command_line(read_settings(config_path, settings_part::essay), options);
+        const settings configured =
+            with_command_line(read_settings(files.path, settings_part::essay, files.defaults_path), options);
         const prompt_set shown = load_prompt_set(configured.essay);
         if (!shown.notice.empty()) display.line(std::string(program_name) + ": warning: " + shown.notice);
         out << prompt_listing(shown) << std::flush;
@@ -93,18 +101,18 @@ bool cancel_requested(const cli_environment& environment) {
 
 // --history [ID]: 0 when shown, 1 when the journal fails or has no such
 // essay, 2 when there is no journal to read or the configuration is faulty.
-int print_history(const cli_options& options, const std::string& config_path, const cli_environment& environment,
+int print_history(const cli_options& options, const config_files& files, const cli_environment& environment,
                   progress_display& display) {
     journal_settings journaling;
     try {
-        journaling = read_settings(config_path, settings_part::journal).journaling;
+        journaling = read_settings(files.path, settings_part::journal, files.defaults_path).journaling;
     } catch (const std::exception& e) {  // config_error, ini_error
         display.line(error_line(e.what()));
         return 2;
     }
     const std::string journal_path = chosen_journal_path(journaling, environment.journal_default);
     if (journal_path.empty()) {
-        display.line(error_line(journaling.off ? "the journal is off (key journal in " + config_path + ")"
+        display.line(error_line(journaling.off ? "the journal is off (key journal in " + files.path + ")"
                                                : std::string("there is no journal: HOME is not set")));
         return 2;
     }
@@ -231,23 +239,25 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         return 0;
     }
 
-    const std::string config_path =
-        announce_config_path(options, arguments.empty() ? std::string() : arguments.front(), display);
+    const config_files files{
+        announce_config_path(options, arguments.empty() ? std::string() : arguments.front(), display),
+        environment.defaults_path};
+    announce_defaults(files.defaults_path, display);
     const run_observer observer = observer_for(display, environment);
-    if (options.history) return print_history(options, config_path, environment, display);
+    if (options.history) return print_history(options, files, environment, display);
     if (!options.set_values.empty() || options.set_key) {
         std::istringstream nothing;
-        return change_settings(options, config_path,
-                               {environment.in ? *environment.in : nothing, environment.in_is_terminal}, display);
+        return change_settings(options, files, {environment.in ? *environment.in : nothing, environment.in_is_terminal},
+                               display);
     }
     if (options.check) {
-        return check_setup([&] { return read_configuration(options, config_path, settings_part::service); },
-                           environment.keys, environment.hooks, environment.out, observer);
+        return check_setup([&] { return read_configuration(options, files, settings_part::service); }, environment.keys,
+                           environment.hooks, environment.out, observer);
     }
-    if (options.show_prompts) return show_prompts(options, config_path, display, environment.out);
+    if (options.show_prompts) return show_prompts(options, files, display, environment.out);
     loaded_settings loaded;
     try {
-        loaded = load_settings(options, config_path);
+        loaded = load_settings(options, files);
     } catch (const std::exception& e) {  // config_error, ini_error
         display.line(error_line(e.what()));
         return 2;

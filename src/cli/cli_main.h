@@ -27,6 +27,9 @@ struct cli_environment {
     // The journal's place when config.ini names none; empty: no journal
     // unless config.ini names one (what tests get unless they ask).
     std::string journal_default{};
+    // The system's defaults under config.ini; empty: none (what tests get
+    // unless they ask). main() sets system_defaults_path.
+    std::string defaults_path{};
     // A streamed essay is shown while it is written; an essay on a terminal is
     // shown escaped, one to a pipe or a file goes byte for byte.
     bool out_is_terminal = false;

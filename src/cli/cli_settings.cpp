@@ -51,8 +51,9 @@ std::string read_key(const key_input& input, progress_display& display) {
 
 }  // namespace
 
-int change_settings(const cli_options& options, const std::string& config_path, const key_input& input,
+int change_settings(const cli_options& options, const config_files& files, const key_input& input,
                     progress_display& display) {
+    const std::string& config_path = files.path;
     std::vector<setting_change> changes;
     for (const auto& [name, value] : options.set_values) changes.push_back({name, value});
     try {
@@ -64,16 +65,16 @@ int change_settings(const cli_options& options, const std::string& config_path, 
                 return 2;
             }
             // Where key_store says, as the changes leave it.
-            const settings value = edited_settings(config_path, changes);
+            const settings value = edited_settings(config_path, changes, files.defaults_path);
             changes.push_back({"api_key", key});
-            edited_settings(config_path, changes);  // the key's own checks before it goes anywhere
+            edited_settings(config_path, changes, files.defaults_path);  // the key's own checks before it goes anywhere
             if (value.service.key_place == key_store::keyring) {
                 changes.back().text.clear();
                 store_key_in_keyring(value.service.base_url, key);
                 where = "the system keyring for " + value.service.base_url + ", and the settings in " + where;
             }
         }
-        save_setting_changes(config_path, changes);
+        save_setting_changes(config_path, changes, files.defaults_path);
         display.line(line_of("saved in " + where));
         return 0;
     } catch (const config_error& e) {

@@ -7,6 +7,7 @@
 #include "cli/cancel_on_signals.h"
 #include "cli/cli_main.h"
 #include "config/journal_settings.h"
+#include "config/program_locations.h"
 
 int main(int argc, char** argv) {
     // Both before any other thread starts, the width first: every thread
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     velloquin::cli_environment environment{std::cout, std::cerr, err_is_terminal, {}, std::chrono::milliseconds(500)};
     environment.cancel = &cancel;
     environment.journal_default = velloquin::default_journal_path(velloquin::current_journal_facts());
+    environment.defaults_path = velloquin::system_defaults_path;
     environment.out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
     environment.err_width = err_width ? &*err_width : nullptr;
     environment.in = &std::cin;

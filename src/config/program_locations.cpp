@@ -88,7 +88,7 @@ program_locations locate_program_files(const location_facts& facts) {
         // The ".." stays in the string on purpose.
         const std::string resources =
             join(join(fs::path(facts.executable_path).parent_path().string(), ".."), "Resources");
-        return {join(resources, "config.ini"), join(resources, "logo.png")};
+        return {join(resources, "config.ini"), join(resources, "logo.png"), {}};
     }
     // A program found through PATH is invoked by bare name; its invoked path
     // is then the executable itself rather than a file in the working directory.
@@ -97,7 +97,8 @@ program_locations locate_program_files(const location_facts& facts) {
         bare_name && !facts.executable_path.empty() ? facts.executable_path : facts.invoked_path;
     return {chosen_config_path(facts, join(absolute_directory_of(invoked, facts.working_dir), "config.ini")),
             first_existing(facts, "../share/velloquin", "logo.png")
-                .value_or(join(absolute_directory_of(facts.executable_path, facts.working_dir), "logo.png"))};
+                .value_or(join(absolute_directory_of(facts.executable_path, facts.working_dir), "logo.png")),
+            system_defaults_path};
 }
 
 std::string user_config_path(const location_facts& facts) {

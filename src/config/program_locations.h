@@ -22,9 +22,13 @@ struct location_facts {
     std::function<bool(const std::string& folder)> folder_writable = nullptr;
 };
 
+// The system's defaults under every user's config.ini (see settings.h).
+inline constexpr const char* system_defaults_path = "/etc/velloquin/config.ini";
+
 struct program_locations {
     std::string config_path;
-    std::string logo_path;  // where logo.png lies; beside the executable when it lies nowhere
+    std::string logo_path;        // where logo.png lies; beside the executable when it lies nowhere
+    std::string defaults_path{};  // the system's defaults; empty: none (a macOS bundle)
 };
 
 // Pure: computes both paths from the facts. config.ini is the first that
@@ -33,7 +37,8 @@ struct program_locations {
 // new one goes: beside the program when that folder is writable, else the
 // user's own. logo.png lies beside the executable (a build tree, a plain
 // folder), or else in an installed layout's share/velloquin/ beside its bin/
-// (/usr/bin/../share/velloquin/logo.png).
+// (/usr/bin/../share/velloquin/logo.png). The system's defaults lie at
+// system_defaults_path.
 program_locations locate_program_files(const location_facts& facts);
 
 // "<user_config_home>/VelloQuin/config.ini"; empty without a user config home.

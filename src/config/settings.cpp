@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text_helpers.h"
 #include "config/config_error.h"
 #include "config/figures_check_setting.h"
 #include "config/setting_keys.h"
@@ -59,7 +60,49 @@ settings settings_from_ini(const ini_document& ini, const std::string& config_pa
     return value;
 }
 
+// A key naming a folder or file (prompts, journal) relative to the system's
+// file: made absolute, so that it names the same place under a user's file.
+std::string as_in_defaults_file(const std::string& key, const std::string& text, const std::string& defaults_path) {
+    if (key != "prompts" && key != "journal") return text;
+    const std::string value(trimmed(text));
+    const std::filesystem::path path(value);
+    if (value.empty() || path.is_absolute() || lower_case(value) == "off") return text;
+    return (std::filesystem::path(defaults_path).parent_path() / path).string();
+}
+
+// The system's keys of section [openai] that count under a user's file,
+// each through the reader's check.
+ini_section system_defaults(const std::string& defaults_path) {
+    if (defaults_path.empty() || no_config_file(defaults_path)) return {};
+    const ini_document ini = read_ini_file(defaults_path);
+    const auto section = ini.find("openai");
+    if (section == ini.end()) return {};
+    settings checked = default_settings(defaults_path);
+    ini_section kept;
+    for (const auto& [key, text] : section->second) {
+        if (key == "api_key" || !is_setting_name(key)) continue;
+        set_setting(checked, key, text);  // throws config_error naming the key and the file
+        kept.emplace(key, as_in_defaults_file(key, text, defaults_path));
+    }
+    return kept;
+}
+
+// The user's document with the system's keys it lacks.
+ini_document with_system_defaults(ini_document ini, const std::string& defaults_path) {
+    const ini_section defaults = system_defaults(defaults_path);
+    if (defaults.empty()) return ini;
+    ini_section& own = ini["openai"];
+    for (const auto& [key, text] : defaults) own.emplace(key, text);
+    return ini;
+}
+
 }  // namespace
+
+settings base_settings(const std::string& config_path, const std::string& defaults_path) {
+    settings value = default_settings(config_path);
+    for (const auto& [key, text] : system_defaults(defaults_path)) set_setting(value, key, text);
+    return value;
+}
 
 settings default_settings(const std::string& config_path) {
     settings value;
@@ -68,8 +111,8 @@ settings default_settings(const std::string& config_path) {
     return value;
 }
 
-settings read_settings(const std::string& config_path) {
-    return settings_from_ini(read_ini_file(config_path), config_path);
+settings read_settings(const std::string& config_path, const std::string& defaults_path) {
+    return settings_from_ini(with_system_defaults(read_ini_file(config_path), defaults_path), config_path);
 }
 
 bool no_config_file(const std::string& config_path) {
@@ -77,12 +120,13 @@ bool no_config_file(const std::string& config_path) {
     return std::filesystem::symlink_status(config_path, error).type() == std::filesystem::file_type::not_found;
 }
 
-settings read_settings_if_any(const std::string& config_path) {
-    return no_config_file(config_path) ? default_settings(config_path) : read_settings(config_path);
+settings read_settings_if_any(const std::string& config_path, const std::string& defaults_path) {
+    return no_config_file(config_path) ? base_settings(config_path, defaults_path)
+                                       : read_settings(config_path, defaults_path);
 }
 
-settings read_settings(const std::string& config_path, settings_part checked) {
-    return settings_from_ini(read_ini_file(config_path), config_path, checked);
+settings read_settings(const std::string& config_path, settings_part checked, const std::string& defaults_path) {
+    return settings_from_ini(with_system_defaults(read_ini_file(config_path), defaults_path), config_path, checked);
 }
 
 }  // namespace velloquin

@@ -27,25 +27,45 @@ struct settings {
 // The parts of the value, in the order the reader checks them.
 enum class settings_part { service, ceiling, essay, journal, ocr, stream, figures };
 
-// Reads config.ini at `config_path`. Throws ini_error when the file cannot be
-// read or is not INI, and config_error for the first value at fault, parts
-// checked in the order of settings_part: section [openai] and its api_key
-// must be there; every other key may be absent or empty (its default).
-settings read_settings(const std::string& config_path);
+// Every function below that takes a `defaults_path` reads the system's
+// defaults there (/etc/velloquin/config.ini for the programs; empty or no
+// file: none). A key of its section [openai] counts for every user whose own
+// file lacks that key, except api_key: a file every user can read is no place
+// for a key, so the system's is never used. Its keys go through the reader's
+// checks first, so a fault there names that file.
+
+// Where a front end's settings come from: the user's config.ini, over the
+// system's defaults.
+struct config_files {
+    std::string path;
+    std::string defaults_path{};
+};
+
+// Reads config.ini at `config_path`, over the system's defaults. Throws
+// ini_error when a file cannot be read or is not INI, and config_error for
+// the first value at fault, parts checked in the order of settings_part:
+// section [openai] and its api_key must be there; every other key may be
+// absent or empty (its default).
+settings read_settings(const std::string& config_path, const std::string& defaults_path = {});
 
 // The same, but only the faults of `checked` are thrown (a mode that needs
 // nothing else, such as the history, works beside a faulty key of another
 // part). A key at fault in another part keeps its default; the rest is read.
-settings read_settings(const std::string& config_path, settings_part checked);
+settings read_settings(const std::string& config_path, settings_part checked, const std::string& defaults_path = {});
 
 // Nothing at all lies at `config_path` (a first start).
 bool no_config_file(const std::string& config_path);
 
-// read_settings, or every default when there is no file at `config_path` (a
+// read_settings, or base_settings when there is no file at `config_path` (a
 // first start; the key may come from elsewhere, api_key_sources.h).
-settings read_settings_if_any(const std::string& config_path);
+settings read_settings_if_any(const std::string& config_path, const std::string& defaults_path = {});
 
 // The value with nothing set: every default, and no api_key.
 settings default_settings(const std::string& config_path);
+
+// What a key that the user's file at `config_path` lacks reads as: every
+// default, with the system's in place. Throws as read_settings does for the
+// system's file.
+settings base_settings(const std::string& config_path, const std::string& defaults_path);
 
 }  // namespace velloquin

@@ -39,11 +39,11 @@ void check_writable(std::string_view name, const std::string& wanted, const std:
 }
 
 // The keys whose line must change or be added, with their new values.
-std::vector<ini_value> changed_keys(const settings& value, const ini_document& ini, const std::string& path) {
+std::vector<ini_value> changed_keys(const settings& value, const ini_document& ini, const std::string& path,
+                                    const settings& defaults) {
     static const ini_section no_keys;
     const auto found = ini.find("openai");
     const ini_section& section = found == ini.end() ? no_keys : found->second;
-    const settings defaults = default_settings(path);
     std::vector<ini_value> changes;
     for (const std::string_view name : setting_names()) {
         const std::string key(name);
@@ -64,19 +64,30 @@ std::string current_text(const std::string& path) {
     return read_ini_file_text(path);
 }
 
-}  // namespace
-
-void write_settings(const settings& value, const std::string& path) {
-    write_settings(value, path, [](int fd, const char* data, std::size_t size) { return ::write(fd, data, size); });
-}
-
-void write_settings(const settings& value, const std::string& path, const write_call& write_some) {
+// The file's edit, written with `write_some`.
+void write_edited(const settings& value, const std::string& path, const settings& unset, const write_call& write_some) {
     const std::string text = current_text(path);
-    const std::vector<ini_value> changes = changed_keys(value, parse_ini_text(text, path), path);
+    const std::vector<ini_value> changes = changed_keys(value, parse_ini_text(text, path), path, unset);
     if (changes.empty()) return;
     const std::string edited = with_ini_values(text, "openai", changes);
     const std::optional<mode_t> mode = value.service.api_key.empty() ? std::nullopt : std::optional<mode_t>(0600);
     write_file_atomically(path, edited, mode, write_some);
+}
+
+ssize_t system_write(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
+
+}  // namespace
+
+void write_settings(const settings& value, const std::string& path) {
+    write_edited(value, path, default_settings(path), system_write);
+}
+
+void write_settings(const settings& value, const std::string& path, const settings& unset) {
+    write_edited(value, path, unset, system_write);
+}
+
+void write_settings(const settings& value, const std::string& path, const write_call& write_some) {
+    write_edited(value, path, default_settings(path), write_some);
 }
 
 }  // namespace velloquin

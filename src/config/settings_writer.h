@@ -28,6 +28,11 @@ namespace velloquin {
 // file is then as it was.
 void write_settings(const settings& value, const std::string& path);
 
+// The same where a key the file lacks reads as its value in `unset` (the
+// defaults with the system's in place, base_settings) instead of the
+// built-in default: it is added when `value` differs from that.
+void write_settings(const settings& value, const std::string& path, const settings& unset);
+
 // The same with the low-level write call replaced, so tests can make the
 // write fail part-way. `write_some` behaves like ::write.
 void write_settings(const settings& value, const std::string& path, const write_call& write_some);

@@ -12,8 +12,8 @@
 
 namespace velloquin {
 
-run_setup read_run_setup(const std::string& config_path, const key_places& keys) {
-    settings value = read_settings_if_any(config_path);
+run_setup read_run_setup(const std::string& config_path, const key_places& keys, const std::string& defaults_path) {
+    settings value = read_settings_if_any(config_path, defaults_path);
     if (const std::optional<std::string> none = take_api_key(value, keys)) throw run_error(*none);
     run_setup setup{value.service, run_options_for(value, built_in_prompts()), value.essay, nullptr};
     const std::string journal_path =

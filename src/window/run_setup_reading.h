@@ -13,6 +13,6 @@ namespace velloquin {
 // takes the key from where `keys` find it, and opens the journal they name
 // for this run. Throws config_error or ini_error for a faulty file, and
 // run_error with the reason when no place holds a key.
-run_setup read_run_setup(const std::string& config_path, const key_places& keys);
+run_setup read_run_setup(const std::string& config_path, const key_places& keys, const std::string& defaults_path = {});
 
 }  // namespace velloquin

@@ -229,8 +229,18 @@ void settings_dialog::place_widgets() {
     };
 }
 
+// What a key the file lacks shows: the system's default when it sets one.
+settings settings_dialog::unset_values() {
+    try {
+        return base_settings(setup_.config_path, setup_.defaults_path);
+    } catch (const std::exception& e) {  // config_error, ini_error of the system's file
+        say(qt(e.what()), true);
+        return default_settings(setup_.config_path);
+    }
+}
+
 void settings_dialog::fill(const ini_section& written) {
-    const settings defaults = default_settings(setup_.config_path);
+    const settings defaults = unset_values();
     settings shown = defaults;  // each key the file holds that the reader takes
     for (const std::string_view name : setting_names()) {
         const auto found = written.find(std::string(name));
@@ -326,7 +336,7 @@ std::optional<settings> settings_dialog::checked_value() {
     }
     mark_fault(nullptr);
     try {
-        return edited_settings(path, changes(false));
+        return edited_settings(path, changes(false), setup_.defaults_path);
     } catch (const std::exception& e) {  // a key the form does not show, or the file itself
         say(qt(e.what()), true);
         return std::nullopt;
@@ -410,10 +420,10 @@ void settings_dialog::save() {
     }
     set_busy(true);
     say(QStringLiteral("Saving…"), false);
-    const std::string path = setup_.config_path;
+    const config_files files{setup_.config_path, setup_.defaults_path};
     const std::string base_url = base_url_->text().trimmed().toStdString();
-    save_watch_.setFuture(QtConcurrent::run([path, changes = changes(into_keyring), keyring_key, base_url] {
-        return save_settings(path, changes, keyring_key, base_url);
+    save_watch_.setFuture(QtConcurrent::run([files, changes = changes(into_keyring), keyring_key, base_url] {
+        return save_settings(files, changes, keyring_key, base_url);
     }));
 }
 
@@ -457,9 +467,9 @@ settings_dialog* open_settings(QWidget& window, settings_dialog_setup setup) {
     return dialog;
 }
 
-void connect_settings(main_window& window, const std::string& config_path) {
-    QObject::connect(&window, &main_window::settings_requested, &window, [&window, config_path] {
-        open_settings(window, {config_path, {}, false, {}});
+void connect_settings(main_window& window, const std::string& config_path, const std::string& defaults_path) {
+    QObject::connect(&window, &main_window::settings_requested, &window, [&window, config_path, defaults_path] {
+        open_settings(window, {config_path, {}, false, {}, defaults_path});
     });
 }
 

@@ -34,6 +34,9 @@ struct settings_dialog_setup {
     QString reason;
     bool reason_is_fault = false;  // shown in the error colour
     client_hooks hooks;            // for Check
+    // The system's defaults under the file: what a key the file lacks shows
+    // (see settings.h); empty: none.
+    std::string defaults_path{};
 };
 
 class settings_dialog final : public QDialog {
@@ -69,6 +72,7 @@ private:
     };
 
     void place_widgets();
+    settings unset_values();
     void fill(const ini_section& written);
     void look_at_keyring();
     void show_keyring(const keyring_look& look);
@@ -128,6 +132,6 @@ settings_dialog* open_settings(QWidget& window, settings_dialog_setup setup);
 
 // Ctrl+, and the menu's "Settings" open the settings of `config_path`.
 class main_window;
-void connect_settings(main_window& window, const std::string& config_path);
+void connect_settings(main_window& window, const std::string& config_path, const std::string& defaults_path);
 
 }  // namespace velloquin

@@ -29,11 +29,11 @@ setup_check check_settings(const settings& value, const client_hooks& hooks, con
     return check_service_setup(value.service, hooks, {}, cancelled);
 }
 
-std::optional<std::string> save_settings(const std::string& path, const std::vector<setting_change>& changes,
+std::optional<std::string> save_settings(const config_files& files, const std::vector<setting_change>& changes,
                                          const std::optional<std::string>& keyring_key, const std::string& base_url) {
     try {
         if (keyring_key) store_key_in_keyring(base_url, *keyring_key);
-        save_setting_changes(path, changes);
+        save_setting_changes(files.path, changes, files.defaults_path);
     } catch (const std::exception& e) {  // keyring_error, config_error, ini_error, run_error
         return std::string(e.what());
     }

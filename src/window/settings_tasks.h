@@ -31,10 +31,10 @@ setup_check check_settings(const settings& value, const client_hooks& hooks, con
 
 // What "Save" does: the key into the system keyring for value's base_url
 // (when `keyring_key` is given; then `changes` leave api_key empty), then the
-// changes into the config file at `path` (made, with its folder, when there
-// is none) as a minimal edit. Returns the one-line reason of a failure, or
+// changes into the user's config file of `files` (made, with its folder,
+// when there is none) as a minimal edit over the system's defaults. Returns the one-line reason of a failure, or
 // nothing; the file is untouched when the keyring fails.
-std::optional<std::string> save_settings(const std::string& path, const std::vector<setting_change>& changes,
+std::optional<std::string> save_settings(const config_files& files, const std::vector<setting_change>& changes,
                                          const std::optional<std::string>& keyring_key, const std::string& base_url);
 
 }  // namespace velloquin

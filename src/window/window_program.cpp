@@ -45,11 +45,15 @@ QString missing_setup(const settings& value, const environment_lookup& environme
 std::optional<window_program_inputs> prepare_window_program(const program_locations& locations, window_console& console,
                                                             const environment_lookup& environment) {
     console.out_line("config_path: " + locations.config_path);
+    if (!locations.defaults_path.empty() && !no_config_file(locations.defaults_path)) {
+        console.out_line("config_defaults: " + locations.defaults_path);
+    }
     window_program_inputs inputs;
     inputs.config_path = locations.config_path;
+    inputs.defaults_path = locations.defaults_path;
     settings configured = default_settings(locations.config_path);
     try {
-        configured = read_settings_if_any(locations.config_path);
+        configured = read_settings_if_any(locations.config_path, locations.defaults_path);
         inputs.first_start = missing_setup(configured, environment);
     } catch (const std::exception& e) {  // ini_error, config_error: mended in the settings
         console.err_line(std::string(window_program_name) + ": error: " + e.what());
@@ -87,16 +91,19 @@ int run_window_program(int& argc, char** argv) {
 
     const auto window = std::make_unique<main_window>(QPixmap::fromImage(inputs->logo));
     // Each run reads the settings as they are then, off the window's thread.
-    run_context context{console, [path = inputs->config_path] { return read_run_setup(path, system_key_places()); }};
+    run_context context{console, [path = inputs->config_path, defaults = inputs->defaults_path] {
+                            return read_run_setup(path, system_key_places(), defaults);
+                        }};
     connect_window_commands(*window, platform_file_dialog(), context);
     if (inputs->history) connect_history(*window, *inputs->history, console, platform_file_dialog());
-    connect_settings(*window, inputs->config_path);
+    connect_settings(*window, inputs->config_path, inputs->defaults_path);
     window->show();
     // Take the keyboard at start, also on a display without a window manager.
     window->activateWindow();
     if (!inputs->first_start.isEmpty()) {
         if (inputs->faulty) window->show_status(QString::fromUtf8(status_error_prefix) + inputs->first_start);
-        open_settings(*window, {inputs->config_path, inputs->first_start, inputs->faulty, {}})->focus_key();
+        open_settings(*window, {inputs->config_path, inputs->first_start, inputs->faulty, {}, inputs->defaults_path})
+            ->focus_key();
     }
     return QApplication::exec();
 }

@@ -17,8 +17,9 @@ namespace velloquin {
 
 // What start-up hands to the window.
 struct window_program_inputs {
-    std::string config_path;  // read afresh at each run, written by the settings
-    QImage logo;              // already 200x100
+    std::string config_path;      // read afresh at each run, written by the settings
+    std::string defaults_path{};  // the system's defaults under it (see settings.h)
+    QImage logo;                  // already 200x100
     // The journal the history shows: the one config.ini names at start-up;
     // null when it is off.
     std::unique_ptr<journal> history;
@@ -29,7 +30,8 @@ struct window_program_inputs {
 };
 
 // The start-up steps before any window exists, in order: the
-// "config_path: <path>" line on standard output, the settings of config.ini
+// "config_path: <path>" line on standard output (and "config_defaults: <path>"
+// when the system's defaults are there), the settings of config.ini
 // (a fault is one line "VelloQuin: error: <cause>" on standard error and the
 // reason the settings open; no file or no key is only that reason), the
 // journal, then the logo. Whether a key is there is seen in the file and in

@@ -58,6 +58,7 @@ protected:
                             }};
         environment.in = &in;
         environment.hooks.pacing = pacer_clock.hooks();  // a request held for the rate limit waits on it
+        environment.defaults_path = defaults_path;
         return run_cli(arguments, environment);
     }
     std::string config(const std::string& body, const std::string& name = "config.ini") {
@@ -72,6 +73,7 @@ protected:
     std::optional<std::string> keyring_key;      // what the keyring holds for any base URL
     std::vector<std::string> keyring_asked_for;  // the base URLs it was asked for
     const char* environment_key = nullptr;       // OPENAI_API_KEY
+    std::string defaults_path;                   // the system's defaults; empty: none
     std::istringstream in;                       // standard input
     stepping_clock pacer_clock;
 };
@@ -657,6 +659,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "text-embedding-3-small"},
                    1}),
     [](const auto& info) { return info.param.name; });
+
+// The system's defaults: said on standard error when they are there, and
+// counted under the user's file by every mode: a run's requests, --set (which
+// writes only what differs from them) and --history.
+TEST_F(Cli, TheSystemsDefaultsCountUnderTheUsersFile) {
+    std::vector<std::string> models;
+    fake_service service([&models](const recorded_request& request, std::size_t) {
+        models.push_back(nlohmann::json::parse(request.body).value("model", ""));
+        return completion_reply("A summary.");
+    });
+    defaults_path = config(
+        "[openai]\nchunk_model = lab-small\nfinal_model = lab-large\njournal = off\n"
+        "api_key = sk-shared\n",
+        "defaults.ini");
+    const std::string path = config_for(service);
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {numbered_words(300)});
+
+    const cli_result r = run({"--config", path, "--output", folder.file("essay.txt"), pdf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.err)[1], "config_defaults: " + defaults_path);
+    EXPECT_EQ(models, (std::vector<std::string>{"lab-small", "lab-large"}));
+
+    const cli_result set = run({"--config", path, "--set", "chunk_model=lab-small", "--set", "final_model=gpt-4o"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(read_whole_file(path),
+              "[openai]\napi_key = sk-cli-secret\nbase_url = " + service.base_url() + "\nfinal_model = gpt-4o\n");
+
+    const cli_result history = run({"--config", path, "--history"});
+    EXPECT_EQ(history.status, 2);
+    EXPECT_EQ(lines_of(history.err).back(), "velloquin-cli: error: the journal is off (key journal in " + path + ")");
+
+    // A key the system sets is never the run's: the user's file has none.
+    const std::string keyless = config("[openai]\napi_key =\nbase_url = " + service.base_url() + "\n", "keyless.ini");
+    const cli_result refused = run({"--config", keyless, pdf});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, Not(HasSubstr("sk-shared")));
+}
 
 // The paper is read, nothing is sent, no key is needed.
 TEST_F(Cli, DryRunShowsWhatARunWouldSend) {

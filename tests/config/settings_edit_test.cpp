@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "config/config_error.h"
 #include "support/test_paths.h"
@@ -104,6 +105,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "key ocr",
                   nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Over the system's defaults a form sends every value it shows: those the
+// defaults gave stay out of the user's file, while a value that differs from
+// them goes in, even the built-in default.
+TEST(SaveSettingChangesOverSystemDefaults, WritesOnlyWhatDiffersFromThem) {
+    const scratch_folder folder("settings-edit-defaults");
+    const std::string defaults = folder.file("etc/config.ini");
+    std::filesystem::create_directories(folder.file("etc"));
+    write_whole_file(defaults, "[openai]\napi_key = sk-shared\nchunk_model = gpt-4.1-mini\nfinal_model = gpt-4.1\n");
+    const std::string path = folder.file("config.ini");
+    write_whole_file(path, "[openai]\napi_key = sk-old\n");
+
+    const std::vector<setting_change> shown = {
+        {"api_key", "sk-old"}, {"chunk_model", "gpt-4.1-mini"}, {"final_model", "gpt-4.1"}};
+    EXPECT_EQ(edited_settings(path, shown, defaults).service.final_model, "gpt-4.1");
+    save_setting_changes(path, shown, defaults);
+    EXPECT_EQ(read_whole_file(path), "[openai]\napi_key = sk-old\n");
+
+    save_setting_changes(path, {{"api_key", "sk-old"}, {"chunk_model", "gpt-4.1-mini"}, {"final_model", "gpt-4o"}},
+                         defaults);
+    EXPECT_EQ(read_whole_file(path), "[openai]\napi_key = sk-old\nfinal_model = gpt-4o\n");
+    EXPECT_EQ(read_settings(path, defaults).service.final_model, "gpt-4o");
+    EXPECT_EQ(read_settings(path, defaults).service.chunk_model, "gpt-4.1-mini");
+}
 
 TEST(WrittenSettings, AreTheFilesOwnTextsOrNoneWithoutAFile) {
     const scratch_folder folder("settings-written");

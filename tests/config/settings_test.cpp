@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "config/setting_keys.h"
 #include "support/test_paths.h"
 
@@ -107,6 +110,58 @@ TEST_F(Settings, AFileThatCannotBeReadIsAnIniErrorWhateverIsChecked) {
     EXPECT_THROW(read_settings(folder.file("none.ini")), ini_error);
     EXPECT_THROW(read_settings(folder.file("none.ini"), settings_part::journal), ini_error);
     EXPECT_THROW(read_settings(file("[openai]\napi_key = k\napi_key = j\n"), settings_part::essay), ini_error);
+}
+
+// The system's defaults count under the user's file, key by key: the user's
+// own key wins, api_key never comes from them, a path in them is read as in
+// their folder, and their faults name their file.
+TEST_F(Settings, TheSystemsDefaultsFillTheKeysTheUsersFileLacks) {
+    const std::string defaults = folder.file("etc/velloquin/config.ini");
+    std::filesystem::create_directories(folder.file("etc/velloquin"));
+    write_whole_file(defaults,
+                     "# for every user\n[openai]\napi_key = sk-shared\nchunk_model = gpt-4.1-mini\n"
+                     "final_model = gpt-4.1\nconcurrent_requests = 2\nprompts = lab-prompts\nunknown = kept\n");
+    struct layer_case {
+        const char* user;  // the user's file; nullptr: none
+        const char* chunk_model;
+        const char* final_model;
+        int concurrent_requests;
+        const char* api_key;
+    };
+    const std::vector<layer_case> cases = {
+        {"[openai]\napi_key = sk-own\n", "gpt-4.1-mini", "gpt-4.1", 2, "sk-own"},
+        {"[openai]\napi_key = sk-own\nfinal_model = o3\nconcurrent_requests = 8\n", "gpt-4.1-mini", "o3", 8, "sk-own"},
+        {"[openai]\napi_key =\n", "gpt-4.1-mini", "gpt-4.1", 2, ""},
+        {"[openai]\n", "gpt-4.1-mini", "gpt-4.1", 2, ""},
+        {nullptr, "gpt-4.1-mini", "gpt-4.1", 2, ""},
+    };
+    for (const layer_case& c : cases) {
+        SCOPED_TRACE(c.user ? c.user : "(no file)");
+        const std::string path = folder.file("user.ini");
+        std::filesystem::remove(path);
+        if (c.user) write_whole_file(path, c.user);
+        const settings s = read_settings_if_any(path, defaults);
+        EXPECT_EQ(s.config_path, path);
+        EXPECT_EQ(s.service.chunk_model, c.chunk_model);
+        EXPECT_EQ(s.service.final_model, c.final_model);
+        EXPECT_EQ(s.service.concurrent_requests, c.concurrent_requests);
+        EXPECT_EQ(s.service.api_key, c.api_key);
+        EXPECT_EQ(s.essay.prompts_folder, folder.file("etc/velloquin/lab-prompts"));
+    }
+    // Without a defaults file, or with none named, the built-in defaults.
+    const std::string path = file("[openai]\napi_key = sk-own\n");
+    EXPECT_EQ(read_settings(path, folder.file("nowhere.ini")).service.chunk_model, "gpt-4o-mini");
+    EXPECT_EQ(read_settings(path).service.chunk_model, "gpt-4o-mini");
+
+    write_whole_file(defaults, "[openai]\nconcurrent_requests = 99\n");
+    try {
+        read_settings(path, defaults);
+        ADD_FAILURE() << "no error";
+    } catch (const config_error& e) {
+        EXPECT_EQ(std::string(e.what()), "key concurrent_requests in section [openai] of " + defaults +
+                                             " must be a whole number from 1 to 16");
+    }
+    EXPECT_THROW(read_settings(path, settings_part::journal, defaults), config_error);
 }
 
 // A settings form validates each field as the reader would and names the

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "base/write_all.h"
 #include "support/chat_test_support.h"
 #include "support/fake_service.h"
 
@@ -181,7 +182,7 @@ private:
                 requests_.push_back(head);
             }
             const std::string refusal = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
-            (void)::write(connection, refusal.data(), refusal.size());
+            write_all(connection, refusal);  // a client that went away needs no answer
             ::close(connection);
         }
     }

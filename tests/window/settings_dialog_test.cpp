@@ -38,7 +38,7 @@ protected:
 
     // The dialog over `parent`, as Ctrl+, opens it, once the keyring has answered.
     settings_dialog& open(const QString& reason = {}) {
-        dialog = open_settings(parent, {path, reason, false, hooks});
+        dialog = open_settings(parent, {path, reason, false, hooks, defaults_path});
         QSignalSpy looked(dialog, &settings_dialog::keyring_looked_at);
         EXPECT_TRUE(looked.wait(20000)) << "the keyring never answered";
         dialog->activateWindow();
@@ -78,6 +78,7 @@ protected:
     QWidget parent;
     scratch_folder folder{"settings-dialog"};
     std::string path = folder.file("config.ini");
+    std::string defaults_path;  // the system's defaults; empty: none
     client_hooks hooks = [] {
         client_hooks quick;
         quick.sleep = [](std::chrono::milliseconds) {};
@@ -264,6 +265,21 @@ TEST_F(SettingsDialog, CheckAsksTheServiceWithoutHoldingTheDialog) {
     EXPECT_EQ(offered, QStringList({"gpt-4.1", "gpt-4o", "text-embedding-3-small"}));
     EXPECT_EQ(chunk.currentText(), "gpt-4o-mini") << "the choice stays until the user picks another";
     EXPECT_EQ(read_whole_file(path), "[openai]\napi_key = sk-file\n") << "Check writes nothing";
+}
+
+// The system's defaults show where the user's file has no value, and Save
+// leaves them out of the user's file unless the user changes them.
+TEST_F(SettingsDialog, ShowsTheSystemsDefaultsAndSavesOnlyWhatTheUserChanged) {
+    defaults_path = folder.file("defaults.ini");
+    write_whole_file(defaults_path,
+                     "[openai]\nchunk_model = lab-small\nfinal_model = lab-large\nessay_language = German\n");
+    write_whole_file(path, "[openai]\napi_key = sk-file\n");
+    open();
+    EXPECT_EQ(part<QComboBox>("chunk_model").currentText(), "lab-small");
+    EXPECT_EQ(part<QLineEdit>("essay_language").text(), "German");
+    part<QComboBox>("final_model").setCurrentText(QStringLiteral("gpt-4o"));
+    ASSERT_TRUE(press_return()) << note().toStdString();
+    EXPECT_EQ(read_whole_file(path), "[openai]\napi_key = sk-file\nfinal_model = gpt-4o\n");
 }
 
 // A service without a model list: the key is checked alone, the models are
