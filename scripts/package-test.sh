@@ -4,9 +4,11 @@
 # machine's apt uses, apt installs the package into it with its dependencies
 # and recommendations, and an ordinary user there then runs
 #   velloquin-cli --version; --dry-run on a generated paper; a run against the
-#   fake service (velloquin-fake-service on 127.0.0.1, started here); man
+#   fake service (velloquin-fake-service on 127.0.0.1, started here); a dry
+#   run under an /etc/velloquin/config.ini of defaults; man
 #   velloquin-cli; Tab completion of "velloquin-cli --st"; the window under
-#   Xvfb, started by the desktop entry's command, with a screenshot;
+#   Xvfb, started by the desktop entry's command, with a screenshot, and
+#   again by a second user with no configuration at all (a first start);
 # and apt-get remove velloquin must leave none of its files in /usr.
 #
 # As root (debootstrap, chroot, mounts); not part of CI. Downloads about
@@ -176,6 +178,15 @@ same_essay() { [[ "$(cat "$rootfs$home/essay.txt")" == "$(cat "$work/essay-stdou
 check "the essay written to the file and to standard output alike" same_essay
 check "an essay of more than 300 words" test "$words" -gt 300
 
+step "/etc/velloquin/config.ini: the administrator's defaults under the user's file"
+mkdir -p "$rootfs/etc/velloquin"
+printf '[openai]\nchunk_model = lab-small\napi_key = sk-never-used\n' >"$rootfs/etc/velloquin/config.ini"
+as_user velloquin-cli "${config_option[@]}" --dry-run "$paper" >"$work/defaults-dry-run.txt" 2>&1 || true
+grep -E '^(config_path|config_defaults|lab-small|gpt-4o):' "$work/defaults-dry-run.txt"
+check "the defaults named on the second line" grep -qx 'config_defaults: /etc/velloquin/config.ini' "$work/defaults-dry-run.txt"
+check "their chunk_model used where the user's file has none" grep -q '^lab-small: ' "$work/defaults-dry-run.txt"
+rm -r "$rootfs/etc/velloquin"
+
 step "man velloquin-cli (the first lines) and man -w VelloQuin"
 as_user env MANWIDTH=80 man velloquin-cli 2>&1 | head -n 12
 check "both pages found by man" as_user man -w velloquin-cli VelloQuin
@@ -224,6 +235,22 @@ echo "screenshot: $work/window.png"
 kill "$window" 2>/dev/null
 wait "$window" 2>/dev/null || true
 [[ -n "$window_dir" ]] && rm -rf "${rootfs:?}$window_dir"
+
+step "A first start from the menu with no configuration at all (a second user)"
+in_root useradd --create-home --shell /bin/bash newcomer
+chroot --userspec=newcomer:newcomer "$rootfs" env -i HOME=/home/newcomer USER=newcomer LOGNAME=newcomer \
+  SHELL=/bin/bash PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$display" "$command" \
+  >"$work/first-start.log" 2>&1 &
+window=$!
+sleep 5
+check "the window still open after 5 s" kill -0 "$window"
+cat "$work/first-start.log"
+check "the user's own config.ini named as the place" \
+  grep -qx 'config_path: /home/newcomer/.config/VelloQuin/config.ini' "$work/first-start.log"
+convert "xwd:$rootfs/tmp/framebuffer/Xvfb_screen0" "$work/first-start.png"
+echo "screenshot: $work/first-start.png"
+kill "$window" 2>/dev/null
+wait "$window" 2>/dev/null || true
 
 step "apt-get remove velloquin"
 in_root apt-get remove -y velloquin >"$work/remove.log" 2>&1

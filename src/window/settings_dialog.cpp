@@ -180,7 +180,11 @@ void settings_dialog::place_widgets() {
     note_->setAccessibleName(QStringLiteral("Result"));
     note_->setWordWrap(true);
     layout->addWidget(note_);
-    file_label_ = new QLabel(QStringLiteral("Saved in %1").arg(qt(setup_.config_path)), this);
+    QString file_text = QStringLiteral("Save writes to %1").arg(qt(setup_.config_path));
+    if (!setup_.defaults_path.empty() && !no_config_file(setup_.defaults_path)) {
+        file_text += QStringLiteral("; what it leaves unset comes from %1").arg(qt(setup_.defaults_path));
+    }
+    file_label_ = new QLabel(file_text, this);
     file_label_->setObjectName(QStringLiteral("config_file_label"));
     file_label_->setAccessibleName(QStringLiteral("Settings file"));
     file_label_->setWordWrap(true);

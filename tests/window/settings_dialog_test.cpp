@@ -275,6 +275,8 @@ TEST_F(SettingsDialog, ShowsTheSystemsDefaultsAndSavesOnlyWhatTheUserChanged) {
                      "[openai]\nchunk_model = lab-small\nfinal_model = lab-large\nessay_language = German\n");
     write_whole_file(path, "[openai]\napi_key = sk-file\n");
     open();
+    EXPECT_EQ(part<QLabel>("config_file_label").text().toStdString(),
+              "Save writes to " + path + "; what it leaves unset comes from " + defaults_path);
     EXPECT_EQ(part<QComboBox>("chunk_model").currentText(), "lab-small");
     EXPECT_EQ(part<QLineEdit>("essay_language").text(), "German");
     part<QComboBox>("final_model").setCurrentText(QStringLiteral("gpt-4o"));
