@@ -9,12 +9,6 @@
 
 namespace velloquin {
 
-namespace {
-
-constexpr std::string_view chat_completions_path = "chat/completions";
-
-}  // namespace
-
 std::string chat_completions_url(const std::string& base_url) { return service_url(base_url, chat_completions_path); }
 
 chat_totals operator-(const chat_totals& after, const chat_totals& before) {

@@ -9,6 +9,9 @@
 
 namespace velloquin {
 
+// Where chat requests go, below base_url.
+inline constexpr std::string_view chat_completions_path = "chat/completions";
+
 // The parameters the service refused for the request's model; each is then
 // sent as its row of parameter_adaptations says.
 struct refused_parameters {

@@ -54,8 +54,7 @@ std::string models_url(const std::string& base_url) { return service_url(base_ur
 
 std::vector<std::string> parse_model_list(std::string_view body) {
     const auto list = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-    if (list.is_discarded())
-        throw answer_error("the answer is not JSON (it begins \"" + body_excerpt(body, 60) + "\")");
+    if (list.is_discarded()) throw answer_error(not_json_problem(body));
     const auto data = list.is_object() ? list.find("data") : list.end();
     if (!list.is_object() || data == list.end() || !data->is_array()) {
         throw answer_error("the answer is not a list of models");

@@ -34,7 +34,7 @@ bool key_taken(long status) { return status == 400 || status == 422 || (status >
 // "ok" when the service takes the key, otherwise the line of its answer.
 std::string probe_key(const service_exchange& exchange, const request_observer& observer,
                       const std::atomic<bool>* cancelled) {
-    exchange_request request{"key check", "chat/completions"};
+    exchange_request request{"key check", std::string(chat_completions_path)};
     request.body = key_probe_body(exchange.settings().chunk_model);
     request.read_as_answer = key_taken;
     try {
@@ -42,8 +42,7 @@ std::string probe_key(const service_exchange& exchange, const request_observer& 
         if (nlohmann::json::accept(reply.body)) return "ok";
         const failure_context context{request.operation, exchange.settings().chunk_model,
                                       service_url(exchange.settings().base_url, request.path)};
-        return exchange.redacted(answer_failure_line(
-            context, reply.status, "the answer is not JSON (it begins \"" + body_excerpt(reply.body, 60) + "\")"));
+        return exchange.redacted(answer_failure_line(context, reply.status, not_json_problem(reply.body)));
     } catch (const run_cancelled&) {
         throw;
     } catch (const run_error& e) {
