@@ -21,13 +21,15 @@ ini_section written_settings(const std::string& path) {
     return section == ini.end() ? ini_section{} : section->second;
 }
 
-settings edited_settings(const std::string& path, const std::vector<setting_change>& changes,
-                         const std::string& defaults_path) {
+namespace {
+
+// edited_settings over `unset`, what each key the file lacks reads as.
+settings edited_over(const settings& unset, const std::string& path, const std::vector<setting_change>& changes) {
     for (const setting_change& change : changes) {
         if (!is_setting_name(change.name)) part_of_setting(change.name);  // throws, naming it
     }
     const ini_section written = written_settings(path);
-    settings value = base_settings(path, defaults_path);
+    settings value = unset;
     for (const std::string_view name : setting_names()) {
         const auto changed = std::find_if(changes.rbegin(), changes.rend(), [&](const setting_change& change) {
             return lower_case(change.name) == name;
@@ -41,14 +43,22 @@ settings edited_settings(const std::string& path, const std::vector<setting_chan
     return value;
 }
 
+}  // namespace
+
+settings edited_settings(const std::string& path, const std::vector<setting_change>& changes,
+                         const std::string& defaults_path) {
+    return edited_over(base_settings(path, defaults_path), path, changes);
+}
+
 void save_setting_changes(const std::string& path, const std::vector<setting_change>& changes,
                           const std::string& defaults_path) {
-    const settings value = edited_settings(path, changes, defaults_path);
+    const settings unset = base_settings(path, defaults_path);
+    const settings value = edited_over(unset, path, changes);
     const fs::path folder = fs::path(path).parent_path();
     std::error_code error;
     if (!folder.empty()) fs::create_directories(folder, error);
     if (error) throw run_error("cannot make the folder " + in_quotes(folder.string()) + ": " + error.message());
-    write_settings(value, path, base_settings(path, defaults_path));
+    write_settings(value, path, unset);
 }
 
 }  // namespace velloquin
