@@ -13,6 +13,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/fake-service-url.sh"
 build=$(realpath -m "${1:-$root/build-bench}")
 runs=${2:-7}
 bin=$build/bin
@@ -37,13 +38,7 @@ ms_between() { awk "BEGIN { printf \"%.1f\", ($2 - $1) / 1e6 }"; }
 start_service() {
   "$bin/velloquin-fake-service" --delay-ms 60000 > "$work/service.log" 2>&1 &
   service=$!
-  url=
-  for _ in $(seq 100); do
-    url=$(sed -n 's/^listening on //p' "$work/service.log")
-    [[ -n "$url" ]] && break
-    sleep 0.05
-  done
-  [[ -n "$url" ]] || { echo "the fake service did not start" >&2; exit 1; }
+  url=$(fake_service_url "$work/service.log") || { echo "the fake service did not start" >&2; exit 1; }
   printf '[openai]\napi_key = cancel-times\nbase_url = %s\n' "$url" > "$work/config.ini"
 }
 stop_service() { kill "$service"; wait "$service" 2> /dev/null || true; service=; }

@@ -1,5 +1,6 @@
 # Sourced by the bench scripts (needs $bin and a die function): fake services
 # started in the background and ended on exit by their ids.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/fake-service-url.sh"
 service_pids=()
 stop_services() { for pid in "${service_pids[@]}"; do kill "$pid" 2> /dev/null || true; done; }
 trap stop_services EXIT
@@ -11,12 +12,5 @@ start_fake_service() {
   shift
   "$bin/velloquin-fake-service" "$@" > "$out" 2>&1 &
   service_pids+=($!)
-  service_url=""
-  for _ in $(seq 100); do
-    # The service may not have opened its output yet.
-    service_url=$(sed -n 's/^listening on \(http[^ ]*\)$/\1/p' "$out" 2> /dev/null || true)
-    [[ -n "$service_url" ]] && return 0
-    sleep 0.05
-  done
-  die "velloquin-fake-service did not start (see $out)"
+  service_url=$(fake_service_url "$out") || die "velloquin-fake-service did not start (see $out)"
 }

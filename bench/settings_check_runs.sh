@@ -10,8 +10,8 @@ folder=$(mktemp -d)
 "$bin/velloquin-fake-service" --delay-ms 1000 > "$folder/service.log" 2>&1 &
 service=$!
 trap 'kill $service; rm -rf "$folder"' EXIT
-for _ in $(seq 50); do grep -q listening "$folder/service.log" && break; sleep 0.1; done
-url=$(sed -n 's/^listening on //p' "$folder/service.log")
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/fake-service-url.sh"
+url=$(fake_service_url "$folder/service.log") || { echo "the fake service did not start" >&2; exit 1; }
 for ((i = 0; i < runs; i++)); do
   DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$bin/settings_check_probe" "$url" "$folder"
 done

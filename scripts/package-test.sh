@@ -146,12 +146,8 @@ check "the version" as_user velloquin-cli --version
 # The fake service answers on 127.0.0.1, which the root shares with this machine.
 "$root/build/test/bin/velloquin-fake-service" >"$work/service.log" 2>&1 &
 service=$!
-for _ in $(seq 50); do
-  grep -q '^listening on ' "$work/service.log" && break
-  sleep 0.1
-done
-base_url=$(sed -n 's/^listening on //p' "$work/service.log")
-[[ -n "$base_url" ]] || die "the fake service did not start: $(cat "$work/service.log")"
+source "$root/scripts/fake-service-url.sh"
+base_url=$(fake_service_url "$work/service.log") || die "the fake service did not start: $(cat "$work/service.log")"
 
 step "The user's config.ini from the example: ~/.config/VelloQuin/config.ini (key and base_url filled in)"
 user_config="$home/.config/VelloQuin/config.ini"

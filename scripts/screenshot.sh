@@ -24,12 +24,9 @@ trap cleanup EXIT
 # Each answer takes a while, so that the middle of the run can be caught.
 "$build/bin/velloquin-fake-service" --delay-ms 700 >"$work/service.log" 2>&1 &
 service=$!
-for _ in $(seq 50); do
-  grep -q '^listening on ' "$work/service.log" && break
-  sleep 0.1
-done
-base_url=$(sed -n 's/^listening on //p' "$work/service.log")
-[[ -n "$base_url" ]] || { cat "$work/service.log" >&2; echo "the fake service did not start" >&2; exit 1; }
+source "$root/scripts/fake-service-url.sh"
+base_url=$(fake_service_url "$work/service.log") ||
+  { cat "$work/service.log" >&2; echo "the fake service did not start" >&2; exit 1; }
 
 mkdir -p "$pictures"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
