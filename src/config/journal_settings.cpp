@@ -5,6 +5,7 @@
 
 #include "base/text_helpers.h"
 #include "config/service_settings.h"
+#include "config/switch_setting.h"
 
 namespace velloquin {
 
@@ -37,13 +38,8 @@ journal_settings read_journal_settings(const ini_document& ini, const std::strin
                 path.is_absolute() ? value : (std::filesystem::path(config_path).parent_path() / path).string();
         }
     }
-    if (const std::string* reuse = optional_value(ini, "reuse_summaries")) {
-        const std::string value = lower_case(trimmed(*reuse));
-        if (value != "true" && value != "false") {
-            throw config_error("key reuse_summaries in section [openai] of " + config_path + " must be true or false");
-        }
-        settings.reuse_summaries = value == "true";
-    }
+    settings.reuse_summaries =
+        read_switch_setting(ini, "reuse_summaries", true_or_false, settings.reuse_summaries, config_path);
     return settings;
 }
 

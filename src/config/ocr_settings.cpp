@@ -4,6 +4,7 @@
 
 #include "base/text_helpers.h"
 #include "config/config_error.h"
+#include "config/switch_setting.h"
 
 namespace velloquin {
 namespace {
@@ -42,11 +43,7 @@ ocr_settings read_ocr_settings(const ini_document& ini, const std::string& confi
     const auto section = ini.find("openai");
     if (section == ini.end()) return settings;
     const std::string where = "section [openai] of " + config_path;
-    if (const auto ocr = section->second.find("ocr"); ocr != section->second.end() && !ocr->second.empty()) {
-        const std::string value = lower_case(ocr->second);
-        if (value != "on" && value != "off") throw config_error("key ocr in " + where + " must be on or off");
-        settings.enabled = value == "on";
-    }
+    settings.enabled = read_switch_setting(ini, "ocr", on_or_off, settings.enabled, config_path);
     if (const auto languages = section->second.find("ocr_languages");
         languages != section->second.end() && !languages->second.empty()) {
         if (!is_ocr_language_list(languages->second)) {
