@@ -15,8 +15,8 @@ bool read_switch_setting(const ini_document& ini, const std::string& key, switch
     if (value.empty()) return fallback;
     if (value == words.on) return true;
     if (value == words.off) return false;
-    throw config_error("key " + key + " in section [openai] of " + config_path + " must be " +
-                       std::string(words.on) + " or " + std::string(words.off));
+    throw config_error("key " + key + " in section [openai] of " + config_path + " must be " + std::string(words.on) +
+                       " or " + std::string(words.off));
 }
 
 }  // namespace velloquin
