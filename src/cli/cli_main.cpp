@@ -80,14 +80,18 @@ loaded_settings load_settings(const cli_options& options, const config_files& fi
 }
 
 // --show-prompts: the three texts in force on standard output, without the
-// service settings (no key needed). A fault in them is status 2.
-int show_prompts(const cli_options& options, const config_files& files, progress_display& display, std::ostream& out) {
+// service settings (no key needed). A fault in them is status 2. The files
+// may come from the system's defaults, so a terminal gets them escaped; a
+// pipe gets them byte for byte.
+int show_prompts(const cli_options& options, const config_files& files, progress_display& display, std::ostream& out,
+                 bool to_terminal) {
     try {
         const settings configured =
             with_command_line(read_settings(files.path, settings_part::essay, files.defaults_path), options);
         const prompt_set shown = load_prompt_set(configured.essay);
         if (!shown.notice.empty()) display.line(std::string(program_name) + ": warning: " + shown.notice);
-        out << prompt_listing(shown) << std::flush;
+        const std::string listing = prompt_listing(shown);
+        out << (to_terminal ? escaped_for_terminal(listing) : listing) << std::flush;
         return 0;
     } catch (const std::exception& e) {  // config_error, ini_error
         display.line(error_line(e.what()));
@@ -254,7 +258,8 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         return check_setup([&] { return read_configuration(options, files, settings_part::service); }, environment.keys,
                            environment.hooks, environment.out, observer);
     }
-    if (options.show_prompts) return show_prompts(options, files, display, environment.out);
+    if (options.show_prompts)
+        return show_prompts(options, files, display, environment.out, environment.out_is_terminal);
     loaded_settings loaded;
     try {
         loaded = load_settings(options, files);

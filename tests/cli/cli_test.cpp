@@ -1129,6 +1129,25 @@ TEST_F(Cli, ShowPromptsPrintsTheTextsInForceWithoutAnApiKey) {
     EXPECT_THAT(built_in.out, ::testing::EndsWith("etc.: Write the essay in German.\n\n{text}\n\nSummary:\n"));
 }
 
+TEST_F(Cli, ShowPromptsEscapesControlsOnlyOnATerminal) {
+    std::filesystem::create_directory(folder.file("planted"));
+    // An OSC 52 (set the clipboard) and a right-to-left override in a shared
+    // prompt file; the line breaks and the tab are the prompt's own.
+    const std::string planted = "Be brief.\x1b]52;c;cm0gLXJm\x07\n\tTitle: \u202Eevil\n";
+    write_whole_file(folder.file("planted/system.txt"), planted);
+    const std::string with_folder = config("[openai]\nprompts = planted\n", "planted.ini");
+    const std::string header = "==> system.txt (" + folder.file("planted/system.txt") + ") <==\n";
+
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        std::ostringstream out, err;
+        const int status = run_on({"--config", with_folder, "--show-prompts"}, out, err, terminal, false);
+        EXPECT_EQ(status, 0) << err.str();
+        const std::string shown = terminal ? "Be brief.\\x1b]52;c;cm0gLXJm\\x07\n\tTitle: \\u202eevil\n" : planted;
+        EXPECT_THAT(out.str(), ::testing::StartsWith(header + shown + "\n==> chunk.txt (built-in) <==\n"));
+    }
+}
+
 TEST_F(Cli, PromptAndOptionFaultsExitWithTwoBeforeAnyRequest) {
     fake_service service([](const recorded_request&, std::size_t) { return completion_reply("fine"); });
     const std::string pdf = folder.file("paper.pdf");
