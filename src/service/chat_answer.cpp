@@ -101,15 +101,16 @@ std::string body_excerpt(std::string_view body, std::size_t max_chars) {
     return excerpt;
 }
 
-std::string not_json_problem(std::string_view body) {
-    return "the answer is not JSON (it begins \"" + body_excerpt(body, 60) + "\")";
+std::string not_json_problem(std::string_view body, const std::vector<std::string>& secrets) {
+    return "the answer is not JSON (it begins \"" + body_excerpt(without_secrets(std::string(body), secrets), 60) +
+           "\")";
 }
 
 chat_answer parse_chat_answer(std::string_view body, const std::vector<std::string>& secrets) {
     const json answer = parse_or_discard(body);
     if (answer.is_discarded()) {
         if (body.empty()) throw answer_error("the answer is empty");
-        throw answer_error(not_json_problem(without_secrets(std::string(body), secrets)));
+        throw answer_error(not_json_problem(body, secrets));
     }
     if (!answer.is_object()) throw answer_error("the answer is JSON but not a chat completion");
     const auto choices = answer.find("choices");

@@ -57,7 +57,8 @@ std::string describe_service_error(std::string_view body, const std::vector<std:
 std::string body_excerpt(std::string_view body, std::size_t max_chars = 100);
 
 // What is wrong with a body that is no JSON: "the answer is not JSON (it
-// begins "<the first 60 bytes, as body_excerpt>")".
-std::string not_json_problem(std::string_view body);
+// begins "<the first 60 bytes, as body_excerpt>")". The secrets are taken
+// out before the body is cut, so that no part of one is left at the cut.
+std::string not_json_problem(std::string_view body, const std::vector<std::string>& secrets);
 
 }  // namespace velloquin

@@ -52,9 +52,9 @@ int offer_rank(const std::string& id) {
 
 std::string models_url(const std::string& base_url) { return service_url(base_url, models_path); }
 
-std::vector<std::string> parse_model_list(std::string_view body) {
+std::vector<std::string> parse_model_list(std::string_view body, const std::vector<std::string>& secrets) {
     const auto list = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-    if (list.is_discarded()) throw answer_error(not_json_problem(body));
+    if (list.is_discarded()) throw answer_error(not_json_problem(body, secrets));
     const auto data = list.is_object() ? list.find("data") : list.end();
     if (!list.is_object() || data == list.end() || !data->is_array()) {
         throw answer_error("the answer is not a list of models");
@@ -80,7 +80,7 @@ std::vector<std::string> list_models(const service_exchange& exchange, const req
             exchange.redacted(no_model_list_line(context, exchange.settings(), reply.status, reply.body)));
     }
     try {
-        return parse_model_list(reply.body);
+        return parse_model_list(reply.body, exchange.secrets());
     } catch (const answer_error& error) {
         throw run_error(exchange.redacted(answer_failure_line({operation}, reply.status, error.what())));
     }

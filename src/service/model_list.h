@@ -20,8 +20,9 @@ namespace velloquin {
 std::string models_url(const std::string& base_url);
 
 // The ids of the service's list {"object": "list", "data": [{"id": ...}, ...]}
-// in the order given. Throws answer_error when the body is no such list.
-std::vector<std::string> parse_model_list(std::string_view body);
+// in the order given. Throws answer_error when the body is no such list; its
+// message never holds `secrets` (the key, echoed by a proxy), nor part of one.
+std::vector<std::string> parse_model_list(std::string_view body, const std::vector<std::string>& secrets);
 
 // The service has no list of models: it answers GET /models with 404, 405
 // or 501, as some compatible servers do. The line is that of any such answer.

@@ -42,7 +42,8 @@ std::string probe_key(const service_exchange& exchange, const request_observer& 
         if (nlohmann::json::accept(reply.body)) return "ok";
         const failure_context context{request.operation, exchange.settings().chunk_model,
                                       service_url(exchange.settings().base_url, request.path)};
-        return exchange.redacted(answer_failure_line(context, reply.status, not_json_problem(reply.body)));
+        return exchange.redacted(
+            answer_failure_line(context, reply.status, not_json_problem(reply.body, exchange.secrets())));
     } catch (const run_cancelled&) {
         throw;
     } catch (const run_error& e) {

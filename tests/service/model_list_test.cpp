@@ -53,13 +53,13 @@ std::string error_of(chat_client& client, const chat_request& request, recorder&
 }
 
 TEST(model_list, parse_reads_the_ids_of_the_service_list) {
-    EXPECT_EQ(parse_model_list(model_list_reply({"gpt-4o", "whisper-1"}).body),
+    EXPECT_EQ(parse_model_list(model_list_reply({"gpt-4o", "whisper-1"}).body, {}),
               (std::vector<std::string>{"gpt-4o", "whisper-1"}));
-    EXPECT_EQ(parse_model_list(R"({"data":[{"id":"local"},{"object":"model"},7]})"),
+    EXPECT_EQ(parse_model_list(R"({"data":[{"id":"local"},{"object":"model"},7]})", {}),
               (std::vector<std::string>{"local"}));
     for (const char* body : {"", "<html>", "[]", R"({"object":"list"})", R"({"data":{}})"}) {
         SCOPED_TRACE(body);
-        EXPECT_THROW(parse_model_list(body), answer_error);
+        EXPECT_THROW(parse_model_list(body, {}), answer_error);
     }
 }
 

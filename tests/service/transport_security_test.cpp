@@ -23,6 +23,7 @@
 
 #include "base/run_error.h"
 #include "base/write_all.h"
+#include "service/setup_check.h"
 #include "support/chat_test_support.h"
 #include "support/fake_service.h"
 
@@ -357,6 +358,49 @@ INSTANTIATE_TEST_SUITE_P(
                       echo_case{"password_echoed_at_the_cut", key,
                                 error_reply(400, std::string(296, 'p') + " pw-Zq81Lm", "invalid_request_error")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same for the set-up check: a model list, or the key probe of a
+// service without one, that answers with a page echoing the key where its
+// excerpt is cut.
+struct check_echo_case {
+    const char* name;
+    fake_reply models;     // the answer to GET /models
+    fake_reply key_probe;  // the answer to the chat request that checks the key
+};
+
+void PrintTo(const check_echo_case& c, std::ostream* out) { *out << c.name; }
+
+class secret_echo_in_a_check : public ::testing::TestWithParam<check_echo_case> {};
+
+fake_reply page_echoing(long status, const std::string& secret) {
+    fake_reply page = error_reply(status, "", "");
+    // The excerpt holds the first 60 bytes: the key starts at 45.
+    page.body = std::string(45, '-') + secret + " refused";
+    page.content_type = "text/plain";
+    return page;
+}
+
+TEST_P(secret_echo_in_a_check, never_shows_even_part_of_the_key) {
+    const check_echo_case& c = GetParam();
+    fake_service service([&c](const recorded_request& request, std::size_t) {
+        return asks_for_models(request) ? c.models : c.key_probe;
+    });
+    recorder record;
+    const setup_check result = check_service_setup(settings_for(service.base_url()), record.hooks(), record.observer());
+    ASSERT_FALSE(result.key_ok()) << "the echo was taken for an answer";
+    const std::string key = test_api_key;
+    for (const std::string& line : {result.key, result.chunk_model, result.final_model}) {
+        EXPECT_EQ(line.find(key.substr(0, 6)), std::string::npos) << line;
+        EXPECT_EQ(line.find(key.substr(key.size() / 2)), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(table, secret_echo_in_a_check,
+                         ::testing::Values(check_echo_case{"model_list_not_json", page_echoing(200, test_api_key), ok},
+                                           check_echo_case{"key_probe_not_json",
+                                                           error_reply(404, "no such route", "invalid_request_error"),
+                                                           page_echoing(400, test_api_key)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class empty_answer : public ::testing::TestWithParam<std::string> {};
 
