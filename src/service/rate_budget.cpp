@@ -97,8 +97,9 @@ void rate_budget::update(std::optional<view>& seen, std::optional<long long> rem
     if (!remaining) return;
     // Requests that leave together may reach the service in any order, and
     // their answers come back in another: the lower budget, the last view
-    // refilled until now included, is the one nearer the truth.
-    if (seen && seen->at(now) <= static_cast<double>(*remaining)) return;
+    // refilled until now included, is the one nearer the truth. A view
+    // without a reset never refills, so a newer figure always replaces it.
+    if (seen && seen->reset && seen->at(now) <= static_cast<double>(*remaining)) return;
     seen = view{*remaining, limit, reset, now};
 }
 

@@ -231,6 +231,15 @@ INSTANTIATE_TEST_SUITE_P(scenarios, next_step,
                       answered_at(b, 0, tokens_left(1000, 40000, 58500));
                   },
                   0, 1000, kind::go},
+        // A service that tells what is left but not when it refills: the
+        // earlier figure cannot have grown, so only a newer one can say more.
+        step_case{"without_a_reset_a_higher_figure_replaces_a_lower_one",
+                  [](rate_budget& b) {
+                      answered_at(b, 0, tokens_left(100, 40000, std::nullopt));
+                      answered_at(b, 5000, tokens_left(30000, 40000, std::nullopt));
+                      b.send(100);  // another still out: the old figure would wait for its answer
+                  },
+                  5000, 2000, kind::go},
         step_case{"with_nothing_out_an_untold_request_does_not_wait_for_an_answer",
                   [](rate_budget& b) {
                       answered_at(b, 0, tokens_left(1000, 40000, 58500));
