@@ -57,6 +57,9 @@ public:
     // later request's answer tells the budget.
     void ended(std::uint64_t request);
 
+    // The request was let out but never sent: it is not counted at all.
+    void withdrawn(std::uint64_t request) { in_flight_.erase(request); }
+
     int at_once() const { return at_once_; }
     int in_flight() const { return static_cast<int>(in_flight_.size()); }
 

@@ -55,6 +55,10 @@ void pacer_ticket::answered(long status, const std::map<std::string, std::string
     if (pacer_ != nullptr) std::exchange(pacer_, nullptr)->answered(request_, status, headers);
 }
 
+void pacer_ticket::withdraw() {
+    if (pacer_ != nullptr) std::exchange(pacer_, nullptr)->withdrawn(request_);
+}
+
 request_pacer::request_pacer(int most_at_once, pacer_hooks hooks, int opening)
     : hooks_(with_defaults(std::move(hooks))), budget_(most_at_once, opening) {}
 
@@ -107,6 +111,14 @@ void request_pacer::answered(std::uint64_t request, long status, const std::map<
     {
         std::lock_guard lock(mutex_);
         budget_.answered(request, hooks_.now(), status, read);
+    }
+    changed_.notify_all();
+}
+
+void request_pacer::withdrawn(std::uint64_t request) {
+    {
+        std::lock_guard lock(mutex_);
+        budget_.withdrawn(request);
     }
     changed_.notify_all();
 }

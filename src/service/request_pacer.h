@@ -56,6 +56,10 @@ public:
     // The answer's status and headers (names in any case).
     void answered(long status, const std::map<std::string, std::string>& headers);
 
+    // The request is not sent after all: its place is free, and it counts
+    // against nothing.
+    void withdraw();
+
 private:
     void end();
 
@@ -81,6 +85,7 @@ private:
     friend class pacer_ticket;
     void answered(std::uint64_t request, long status, const std::map<std::string, std::string>& headers);
     void ended(std::uint64_t request);
+    void withdrawn(std::uint64_t request);
 
     pacer_hooks hooks_;
     mutable std::mutex mutex_;

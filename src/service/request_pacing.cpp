@@ -11,10 +11,16 @@ std::chrono::milliseconds request_pacing::hold() const {
     return std::max(remaining, std::chrono::milliseconds(0));
 }
 
+std::uint64_t request_pacing::pauses() const {
+    std::lock_guard lock(mutex_);
+    return pauses_;
+}
+
 bool request_pacing::after_reply(const http_reply& reply, const next_step& step) {
     if (reply.status != 429 || step.what != next_step::action::retry) return false;
     std::lock_guard lock(mutex_);
     paused_until_ = std::max(paused_until_, std::chrono::steady_clock::now() + step.wait);
+    ++pauses_;
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 
 #include "service/http_transport.h"
@@ -26,6 +27,10 @@ public:
     // How long an attempt must still wait before it is sent.
     std::chrono::milliseconds hold() const;
 
+    // How many pauses after a 429 have begun: a request that waited for its
+    // place while this changed must wait out the new pause before it goes.
+    std::uint64_t pauses() const;
+
     // Waits until the service's budget covers a chat attempt costing
     // `tokens` (see estimated_tokens); the ticket hears of its answer.
     // Throws run_cancelled once `cancelled` turns true.
@@ -41,6 +46,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::chrono::steady_clock::time_point paused_until_{};
+    std::uint64_t pauses_ = 0;
     request_pacer budget_;
 };
 

@@ -58,20 +58,24 @@ http_reply service_exchange::send(const exchange_request& request, const request
     int retries = 0;
     bool held_by_own_wait = false;  // the pause the pacing holds is this request's own wait, already waited
     for (;;) {
-        if (!std::exchange(held_by_own_wait, false)) {
-            if (const auto hold = pacing_.hold(); hold.count() > 0) wait(hold, cancelled);
-        }
         const failure_context context{request.operation, request.form != nullptr ? request.form->model : "", url,
                                       retries + 1};
-        pacer_ticket paced = admit(request, observer, cancelled);
+        pacer_ticket paced = admit(request, observer, cancelled, std::exchange(held_by_own_wait, false));
         attempt_outcome outcome = attempt(request, context, deadline, cancelled);
-        if (outcome.reply.status != 0) paced.answered(outcome.reply.status, outcome.reply.headers);
         if (went_out(outcome)) notify(observer.sent);
         if (outcome.reply.status != 0 && request.read_as_answer && request.read_as_answer(outcome.reply.status)) {
+            paced.answered(outcome.reply.status, outcome.reply.headers);
             return std::move(outcome.reply);
         }
         const next_step step = decide_next_step(outcome, progress(context, retries, deadline, request.form), settings_);
-        if (outcome.reply.status != 0) held_by_own_wait = pacing_.after_reply(outcome.reply, step);
+        if (outcome.reply.status != 0) {
+            // The pause after a 429 begins before the pacer hears of the
+            // answer, which wakes the requests waiting for a place.
+            held_by_own_wait = pacing_.after_reply(outcome.reply, step);
+            paced.answered(outcome.reply.status, outcome.reply.headers);
+        } else {
+            paced = pacer_ticket();  // no answer: its place is free during the wait for a retry
+        }
         switch (step.what) {
             case next_step::action::done: return std::move(outcome.reply);
             case next_step::action::adapt:
@@ -90,14 +94,24 @@ http_reply service_exchange::send(const exchange_request& request, const request
     }
 }
 
-// Waits until the service's budget covers a chat request; the model list is
-// not held.
+// Waits out the pause after a 429 (unless it is this request's own, already
+// waited), then until the service's budget covers a chat request; the model
+// list is not held by the budget. A pause that begins while the request
+// waits for its place is waited out too: one 429 pauses every request.
 pacer_ticket service_exchange::admit(const exchange_request& request, const request_observer& observer,
-                                     const std::atomic<bool>* cancelled) const {
-    if (request.form == nullptr) return {};
-    const chat_request& form = *request.form;
-    return pacing_.admit(estimated_tokens(form.system_content, form.user_content, form.max_tokens), cancelled,
-                         {observer.rate_limit_hold, observer.rate_limit_hold_ended});
+                                     const std::atomic<bool>* cancelled, bool own_pause_waited) const {
+    for (bool waited = own_pause_waited;; waited = false) {
+        if (!waited) {
+            if (const auto hold = pacing_.hold(); hold.count() > 0) wait(hold, cancelled);
+        }
+        if (request.form == nullptr) return {};
+        const chat_request& form = *request.form;
+        const auto pauses = pacing_.pauses();
+        pacer_ticket ticket = pacing_.admit(estimated_tokens(form.system_content, form.user_content, form.max_tokens),
+                                            cancelled, {observer.rate_limit_hold, observer.rate_limit_hold_ended});
+        if (pacing_.pauses() == pauses) return ticket;
+        ticket.withdraw();
+    }
 }
 
 // Sends the request once. A transport failure is part of the outcome; only a

@@ -82,7 +82,7 @@ public:
 
 private:
     pacer_ticket admit(const exchange_request& request, const request_observer& observer,
-                       const std::atomic<bool>* cancelled) const;
+                       const std::atomic<bool>* cancelled, bool own_pause_waited) const;
     attempt_outcome attempt(const exchange_request& request, const failure_context& context,
                             std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancelled) const;
     transfer_limits limits_until(std::chrono::steady_clock::time_point deadline, const failure_context& context,

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <mutex>
 
 #include <ostream>
 
@@ -522,6 +524,68 @@ TEST(concurrency, a_rate_limit_pauses_every_request_of_the_client) {
     EXPECT_EQ(waits[0], 800);  // the rate-limited request's own wait
     EXPECT_GT(waits[1], 700);  // the other request waits for the same pause
     EXPECT_LE(waits[1], 800);
+    EXPECT_EQ(service.request_count(), 3u);
+}
+
+// One request out at a time: the other waits for its place when the first
+// is answered with a 429. The answer frees the place, but the pause it
+// began must hold the waiting request too.
+TEST(concurrency, a_request_waiting_for_its_place_waits_out_the_pause_a_429_began) {
+    fake_service service([](const recorded_request&, std::size_t index) {
+        if (index > 0) return completion_reply("fine");
+        fake_reply limited = error_reply(429, "Rate limit reached.", "requests", "rate_limit_exceeded");
+        limited.headers.emplace_back("retry-after-ms", "800");
+        limited.delay = milliseconds(300);  // the other request is waiting for its place by then
+        return limited;
+    });
+    std::mutex waits_mutex;
+    std::vector<long> waits;
+    client_hooks hooks = recorder().hooks();
+    hooks.sleep = [&](milliseconds wait) {
+        {
+            const std::lock_guard lock(waits_mutex);
+            waits.push_back(wait.count());
+        }
+        std::this_thread::sleep_for(wait);
+    };
+    chat_client client(settings_for(service.base_url()), hooks, 1);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&client] { EXPECT_EQ(client.complete(small_request(), "chunk", {}), "fine"); });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    EXPECT_EQ(service.request_count(), 3u);
+    ASSERT_EQ(waits.size(), 2u) << "the waiting request went out during the pause";
+    for (const long wait : waits) EXPECT_LE(wait, 800);
+}
+
+// A request whose connection was lost waits before its retry; meanwhile its
+// place is free for another request.
+TEST(concurrency, a_lost_connection_frees_its_place_during_the_wait_for_a_retry) {
+    fake_service service([](const recorded_request&, std::size_t index) {
+        fake_reply reply = completion_reply("fine");
+        reply.drop_connection = index == 0;
+        return reply;
+    });
+    chat_client* shared = nullptr;
+    std::future<std::string> other;
+    client_hooks hooks = recorder().hooks();
+    hooks.sleep = [&](milliseconds) {
+        if (other.valid()) return;
+        // The other request, while the first waits for its retry. Bounded,
+        // so that a place never freed fails the test instead of hanging it.
+        other = std::async(std::launch::async, [&] { return shared->complete(small_request(), "chunk 2", {}); });
+        EXPECT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "the other request was kept waiting for the place of the one that lost its connection";
+    };
+    chat_client client(settings_for(service.base_url()), hooks, 1);
+    shared = &client;
+
+    EXPECT_EQ(client.complete(small_request(), "chunk 1", {}), "fine");
+    ASSERT_TRUE(other.valid());
+    EXPECT_EQ(other.get(), "fine");
     EXPECT_EQ(service.request_count(), 3u);
 }
 
