@@ -89,10 +89,13 @@ pacer_ticket request_pacer::admit(long long tokens, const std::atomic<bool>* can
             return ticket;
         }
         if (step.what == pacing_step::kind::wait_for_answer) {
-            lock.unlock();
-            end_hold();
-            lock.lock();
-            changed_.wait_for(lock, poll_step);
+            if (shown_seconds >= 0) {  // the hold's note goes first, without the lock; then look again
+                lock.unlock();
+                end_hold();
+                lock.lock();
+                continue;
+            }
+            changed_.wait_for(lock, poll_step);  // no gap between the look and the wait: no news is missed
             continue;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(step.until - now);
