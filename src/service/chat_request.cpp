@@ -1,5 +1,7 @@
 #include "service/chat_request.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "service/chat_failure.h"
@@ -17,7 +19,21 @@ bool refuses(long status, const service_error& error, const parameter_adaptation
                                                               : names_parameter(status, error, adaptation.parameter);
 }
 
+long long code_points(std::string_view text) {
+    return std::count_if(text.begin(), text.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
 }  // namespace
+
+long long estimated_prompt_tokens(const chat_request& request) {
+    const long long characters = code_points(request.system_content) + code_points(request.user_content);
+    return (characters + characters_per_token - 1) / characters_per_token;
+}
+
+long long estimated_tokens(const chat_request& request) {
+    return estimated_prompt_tokens(request) + std::max(request.max_tokens, 0);
+}
 
 bool sends_stream(const chat_request& request) { return request.stream && !request.refused.stream; }
 

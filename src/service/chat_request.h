@@ -34,6 +34,14 @@ struct chat_request {
     refused_parameters refused;
 };
 
+// What a request counts against a token budget before its answer, as the
+// pacer and the dry run count it: its prompt's characters (code points)
+// ÷ 4, rounded up.
+inline constexpr long long characters_per_token = 4;
+long long estimated_prompt_tokens(const chat_request& request);
+// The prompt's estimate plus max_tokens: the most the request may take.
+long long estimated_tokens(const chat_request& request);
+
 // The exact JSON body sent for `request`: model, messages (system, user),
 // max_tokens, n, temperature, then stream and stream_options when streaming,
 // in that order, each refused parameter in the form of its adaptation.

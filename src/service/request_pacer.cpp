@@ -21,17 +21,7 @@ pacer_hooks with_defaults(pacer_hooks hooks) {
     return hooks;
 }
 
-long long code_points(std::string_view text) {
-    return std::count_if(text.begin(), text.end(),
-                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-}
-
 }  // namespace
-
-long long estimated_tokens(std::string_view system_content, std::string_view user_content, int max_tokens) {
-    const long long characters = code_points(system_content) + code_points(user_content);
-    return (characters + 3) / 4 + std::max(max_tokens, 0);
-}
 
 pacer_ticket::pacer_ticket(pacer_ticket&& other) noexcept
     : pacer_(std::exchange(other.pacer_, nullptr)), request_(other.request_) {}

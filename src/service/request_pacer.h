@@ -13,7 +13,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <string_view>
 
 #include "service/rate_budget.h"
 
@@ -33,10 +32,6 @@ struct pacer_observer {
     // The hold announced by `holding` is over (the request goes, or stops).
     std::function<void()> released;
 };
-
-// What a chat request counts against the token budget before its answer:
-// its prompt's characters (code points) ÷ 4, rounded up, plus max_tokens.
-long long estimated_tokens(std::string_view system_content, std::string_view user_content, int max_tokens);
 
 class request_pacer;
 

@@ -105,10 +105,9 @@ pacer_ticket service_exchange::admit(const exchange_request& request, const requ
             if (const auto hold = pacing_.hold(); hold.count() > 0) wait(hold, cancelled);
         }
         if (request.form == nullptr) return {};
-        const chat_request& form = *request.form;
         const auto pauses = pacing_.pauses();
-        pacer_ticket ticket = pacing_.admit(estimated_tokens(form.system_content, form.user_content, form.max_tokens),
-                                            cancelled, {observer.rate_limit_hold, observer.rate_limit_hold_ended});
+        pacer_ticket ticket = pacing_.admit(estimated_tokens(*request.form), cancelled,
+                                            {observer.rate_limit_hold, observer.rate_limit_hold_ended});
         if (pacing_.pauses() == pauses) return ticket;
         ticket.withdraw();
     }

@@ -1,5 +1,6 @@
 #include "summarize/run_estimate.h"
 
+#include "service/chat_request.h"
 #include "summarize/rolling_merge.h"
 #include "summarize/summarization_requests.h"
 #include "text/text_preparation.h"
@@ -7,8 +8,6 @@
 namespace velloquin {
 
 namespace {
-
-constexpr std::size_t characters_per_token = 4;
 
 // `words` words of `characters` characters in all (spaces included).
 std::string stand_in_summary(std::size_t words, std::size_t characters) {
@@ -22,14 +21,9 @@ std::string stand_in_summary(std::size_t words, std::size_t characters) {
     return summary;
 }
 
-long estimated_tokens(std::size_t characters) {
-    return static_cast<long>((characters + characters_per_token - 1) / characters_per_token);
-}
-
 void add_request(model_estimate& model, const chat_request& request) {
     ++model.requests;
-    model.prompt_tokens +=
-        estimated_tokens(count_code_points(request.system_content) + count_code_points(request.user_content));
+    model.prompt_tokens += static_cast<long>(estimated_prompt_tokens(request));
     model.completion_tokens += request.max_tokens;
 }
 
@@ -42,7 +36,7 @@ run_estimate estimate_run(const std::vector<std::string>& chunks, const service_
     model_estimate final_model{settings.final_model};
     estimate.summary_tokens = chunk_request(settings, "").max_tokens;
     const auto tokens = static_cast<std::size_t>(estimate.summary_tokens);
-    estimate.summary_characters = tokens * characters_per_token;
+    estimate.summary_characters = tokens * static_cast<std::size_t>(characters_per_token);
     // A summary of at most `tokens` tokens has at most that many words: the
     // request ceiling counts the condensing requests the same way.
     estimate.summary_words = tokens;

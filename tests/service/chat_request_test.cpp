@@ -102,5 +102,30 @@ TEST(refused_parameter, is_the_first_the_form_still_sends_and_the_service_refuse
     EXPECT_EQ(refused_parameter(streaming_request(), 422, error), nullptr) << "only a 400 refuses";
 }
 
+struct estimate_case {
+    std::string system;
+    std::string user;
+    int max_tokens;
+    long long expected;
+};
+
+TEST(estimated_tokens, characters_over_four_rounded_up_plus_the_answer_bound) {
+    const std::vector<estimate_case> cases = {
+        {"", "", 200, 200},
+        {"abcd", "efgh", 0, 2},
+        {"abc", "de", 0, 2},  // 5 characters
+        {"", std::string(9000, 'x'), 200, 2450},
+        {"\xC3\xA9t\xC3\xA9", "", 0, 1},  // "été": three characters in five bytes
+        {"", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE5\xB9\x95", 1200, 1201},  // four CJK characters
+    };
+    for (const estimate_case& c : cases) {
+        chat_request request;
+        request.system_content = c.system;
+        request.user_content = c.user;
+        request.max_tokens = c.max_tokens;
+        EXPECT_EQ(estimated_tokens(request), c.expected) << c.user.size();
+    }
+}
+
 }  // namespace
 }  // namespace velloquin

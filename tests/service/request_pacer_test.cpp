@@ -167,26 +167,5 @@ TEST(request_pacer, requests_on_several_threads_share_one_budget) {
     EXPECT_EQ(stopped, 5);
 }
 
-struct estimate_case {
-    std::string system;
-    std::string user;
-    int max_tokens;
-    long long expected;
-};
-
-TEST(estimated_tokens, characters_over_four_rounded_up_plus_the_answer_bound) {
-    const std::vector<estimate_case> cases = {
-        {"", "", 200, 200},
-        {"abcd", "efgh", 0, 2},
-        {"abc", "de", 0, 2},  // 5 characters
-        {"", std::string(9000, 'x'), 200, 2450},
-        {"\xC3\xA9t\xC3\xA9", "", 0, 1},  // "été": three characters in five bytes
-        {"", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE5\xB9\x95", 1200, 1201},  // four CJK characters
-    };
-    for (const estimate_case& c : cases) {
-        EXPECT_EQ(estimated_tokens(c.system, c.user, c.max_tokens), c.expected) << c.user.size();
-    }
-}
-
 }  // namespace
 }  // namespace velloquin
