@@ -76,11 +76,18 @@ fake_reply model_list_reply(const std::vector<std::string>& ids) {
     return reply;
 }
 
-bool asks_for_models(const recorded_request& request) {
-    constexpr std::string_view models_path = "/models";
-    return request.method == "GET" && request.path.size() >= models_path.size() &&
-           request.path.compare(request.path.size() - models_path.size(), models_path.size(), models_path) == 0;
+namespace {
+
+bool asks(const recorded_request& request, std::string_view method, std::string_view path_end) {
+    return request.method == method && request.path.size() >= path_end.size() &&
+           request.path.compare(request.path.size() - path_end.size(), path_end.size(), path_end) == 0;
 }
+
+}  // namespace
+
+bool asks_for_models(const recorded_request& request) { return asks(request, "GET", "/models"); }
+
+bool asks_for_chat(const recorded_request& request) { return asks(request, "POST", "/chat/completions"); }
 
 struct fake_service::impl {
     explicit impl(responder r) : respond(std::move(r)) {}

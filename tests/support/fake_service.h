@@ -60,6 +60,9 @@ fake_reply model_list_reply(const std::vector<std::string>& ids);
 // Whether `request` asks for the model list (GET .../models).
 bool asks_for_models(const recorded_request& request);
 
+// Whether `request` is a chat request (POST .../chat/completions).
+bool asks_for_chat(const recorded_request& request);
+
 class fake_service {
 public:
     using responder = std::function<fake_reply(const recorded_request& request, std::size_t index)>;

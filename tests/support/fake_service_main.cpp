@@ -244,10 +244,6 @@ int main(int argc, char** argv) {
     });
     try {
         velloquin::testing::fake_service::responder respond = [&](const recorded_request& request, std::size_t) {
-            constexpr std::string_view chat_path = "/chat/completions";
-            const bool chat =
-                request.path.size() >= chat_path.size() &&
-                request.path.compare(request.path.size() - chat_path.size(), chat_path.size(), chat_path) == 0;
             if (!parsed.key.empty()) {
                 const auto given = request.headers.find("authorization");
                 if (given == request.headers.end() || given->second != "Bearer " + parsed.key) {
@@ -262,7 +258,7 @@ int main(int argc, char** argv) {
                 list.delay = std::chrono::milliseconds(parsed.delay_ms);
                 return list;
             }
-            if (request.method != "POST" || !chat)
+            if (!velloquin::testing::asks_for_chat(request))
                 return error_reply(404, "Unknown request URL: " + request.method + " " + request.path,
                                    "invalid_request_error", "unknown_url");
             return answer(request, parsed, final_failed);

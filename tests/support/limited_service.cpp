@@ -14,12 +14,6 @@ long long characters(const std::string& text) {
                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
 }
 
-bool is_chat(const recorded_request& request) {
-    constexpr std::string_view chat_path = "/chat/completions";
-    return request.method == "POST" && request.path.size() >= chat_path.size() &&
-           request.path.compare(request.path.size() - chat_path.size(), chat_path.size(), chat_path) == 0;
-}
-
 std::string whole_or_fraction(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", seconds);
@@ -102,7 +96,7 @@ void rate_limiter::add_headers(fake_reply& reply) const {
 
 fake_service::responder rate_limiter::limit(fake_service::responder inner) {
     return [this, inner = std::move(inner)](const recorded_request& request, std::size_t index) {
-        if (!is_chat(request)) return inner(request, index);
+        if (!asks_for_chat(request)) return inner(request, index);
         const long long tokens = charged_tokens(request);
         fake_reply reply;
         bool admitted = false;

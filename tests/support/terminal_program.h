@@ -29,7 +29,8 @@ public:
     // The terminal is now `columns` wide; the program hears SIGWINCH.
     void resize(unsigned short columns);
     // The exit status once the program has ended within `bound` and both
-    // outputs are read to their end; nullopt when it did not (it is killed).
+    // outputs are read to their end; nullopt when it did not (it is killed
+    // when this object goes).
     std::optional<int> wait_for_exit(std::chrono::milliseconds bound = std::chrono::seconds(30));
 
     // What reached the terminal, and the pipe, so far.
