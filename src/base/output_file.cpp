@@ -137,8 +137,19 @@ void sync_folder(const fs::path& target) {
     ::close(fd);
 }
 
+// In a folder with the sticky bit (/tmp) only the file's owner, the
+// folder's owner or root may replace a file: the rename over another user's
+// file would fail only after the essay was paid for.
+bool replace_forbidden(const fs::path& target, const struct stat& file) {
+    const uid_t me = ::geteuid();
+    if (me == 0 || file.st_uid == me) return false;
+    struct stat folder {};
+    if (::stat(folder_of(target).c_str(), &folder) != 0) return false;
+    return (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != me;
+}
+
 // Why the essay cannot go to `path`, or empty: an existing path must be a
-// regular file (after following symbolic links).
+// regular file (after following symbolic links) that this user may replace.
 std::string output_path_problem(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
@@ -147,6 +158,9 @@ std::string output_path_problem(const std::string& path) {
         return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ? std::string() : std::strerror(errno);
     }
     if (!S_ISREG(status.st_mode)) return "it is " + file_kind_name(status.st_mode) + ", not a regular file";
+    if (replace_forbidden(path, status)) {
+        return "it is another user's file, in a folder where only its owner may replace it";
+    }
     return {};
 }
 

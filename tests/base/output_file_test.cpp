@@ -278,6 +278,16 @@ TEST_F(OutputFile, APathTheEssayCannotReachIsRefusedBeforehand) {
          "no file can be made in the folder \"" + (dir / "read-only").string() + "\": Permission denied", true},
         {(dir / long_name).string(), "its name is 256 bytes long, more than the 255 its folder allows"},
     };
+    // Another user's file in a sticky folder such as /tmp: a file can be
+    // made there, but not renamed over that one.
+    if (::geteuid() == 0) {
+        fs::create_directory(dir / "sticky");
+        fs::permissions(dir / "sticky", fs::perms::all | fs::perms::sticky_bit);
+        std::ofstream(dir / "sticky" / "essay.txt") << "root's";
+        fs::permissions(dir / "sticky" / "essay.txt", fs::perms::all);
+        cases.push_back({(dir / "sticky" / "essay.txt").string(),
+                         "it is another user's file, in a folder where only its owner may replace it", true});
+    }
     // A folder root cannot write either, though access() says it may.
     if (fs::is_directory("/sys") && ::access("/sys", W_OK) == 0) {
         cases.push_back({"/sys/essay.txt", "no file can be made in the folder \"/sys\": Permission denied"});
@@ -296,7 +306,7 @@ TEST_F(OutputFile, APathTheEssayCannotReachIsRefusedBeforehand) {
             EXPECT_EQ(e.what(), expected);
         }
     }
-    EXPECT_EQ(entries(), 2u);  // a-file, read-only and nothing else
+    EXPECT_EQ(entries(), ::geteuid() == 0 ? 3u : 2u);  // a-file, read-only (sticky) and nothing else
     EXPECT_TRUE(fs::is_empty(dir / "read-only"));
 }
 
