@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/terminal_text.h"
+
 namespace velloquin {
 
 namespace {
@@ -21,12 +23,13 @@ std::string seconds_figure(std::chrono::duration<double> seconds) {
     return text;
 }
 
+// Padding counts terminal cells: a wide character takes two.
 std::string padded_right(const std::string& text, std::size_t width) {
-    return text + std::string(width - std::min(width, text.size()), ' ');
+    return text + std::string(width - std::min(width, cells_of(text)), ' ');
 }
 
 std::string padded_left(const std::string& text, std::size_t width) {
-    return std::string(width - std::min(width, text.size()), ' ') + text;
+    return std::string(width - std::min(width, cells_of(text)), ' ') + text;
 }
 
 }  // namespace
@@ -47,14 +50,15 @@ std::vector<std::string> batch_table(const std::vector<listed_paper>& papers, co
     std::vector<row> rows = {{"paper", "requests", "tokens", "seconds", "figures not found", "result"}};
     for (std::size_t i = 0; i < papers.size() && i < outcome.papers.size(); ++i) {
         const paper_result& result = outcome.papers[i];
-        rows.push_back({papers[i].name, std::to_string(result.spent.requests), tokens_text(result.spent),
-                        seconds_figure(result.seconds),
+        // The name escaped before it is measured, as the terminal will show it.
+        rows.push_back({escaped_for_line(papers[i].name), std::to_string(result.spent.requests),
+                        tokens_text(result.spent), seconds_figure(result.seconds),
                         result.figures_not_found ? std::to_string(*result.figures_not_found) : std::string("-"),
                         result_text(result, outcome.cancelled)});
     }
     std::array<std::size_t, 5> widths{};
     for (const row& cells : rows) {
-        for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], cells[c].size());
+        for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], cells_of(cells[c]));
     }
     std::vector<std::string> lines;
     lines.reserve(rows.size());

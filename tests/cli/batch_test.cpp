@@ -573,5 +573,20 @@ TEST(BatchTable, LinesUpTheFiguresAndEndsEachRowWithTheResult) {
     EXPECT_EQ(describe_papers(outcome), "4 papers: 1 ok, 1 skipped, 1 failed, 1 not run");
 }
 
+// Names line up as the terminal shows them: a wide character takes two
+// cells, a control character its escape.
+TEST(BatchTable, LinesUpNamesByTheCellsTheyTake) {
+    const std::vector<listed_paper> papers = {{"\xE8\xAB\x96\xE6\x96\x87.pdf", "\xE8\xAB\x96\xE6\x96\x87", "o/a.txt"},
+                                              {"x\x1b[2Jy.pdf", "x\x1b[2Jy", "o/b.txt"}};
+    batch_outcome outcome;
+    outcome.papers.resize(2);
+    EXPECT_EQ(batch_table(papers, outcome),
+              (std::vector<std::string>{
+                  "paper      requests  tokens  seconds  figures not found  result",
+                  "\xE8\xAB\x96\xE6\x96\x87              0       -      0.0                  -  not run",
+                  "x\\x1b[2Jy         0       -      0.0                  -  not run",
+              }));
+}
+
 }  // namespace
 }  // namespace velloquin
