@@ -8,26 +8,17 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/unique_fd.h"
+
 namespace velloquin {
-
-namespace {
-
-struct descriptor {
-    int fd;
-    ~descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-}  // namespace
 
 bool regular_file_text::regular() const { return S_ISREG(kind); }
 
 regular_file_text read_regular_file(const std::string& path, std::size_t max_bytes) {
     regular_file_text file;
-    const descriptor opened{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    const unique_fd opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status {};
-    if (opened.fd < 0 || ::fstat(opened.fd, &status) != 0) {
+    if (opened.get() < 0 || ::fstat(opened.get(), &status) != 0) {
         file.error = errno != 0 ? errno : EIO;
         // A socket cannot be opened at all (ENXIO): say what it is instead.
         if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
@@ -45,7 +36,7 @@ regular_file_text read_regular_file(const std::string& path, std::size_t max_byt
     std::string bytes(max_bytes + 1, '\0');
     std::size_t size = 0;
     while (size < bytes.size()) {
-        const ssize_t got = ::read(opened.fd, bytes.data() + size, bytes.size() - size);
+        const ssize_t got = ::read(opened.get(), bytes.data() + size, bytes.size() - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             file.error = errno;

@@ -8,16 +8,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/unique_fd.h"
+
 namespace velloquin {
 
 namespace {
 
 struct digest_context_free {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-struct file_closer {
-    void operator()(const int* fd) const { ::close(*fd); }
 };
 
 std::string finished(EVP_MD_CTX* context) {
@@ -39,16 +37,15 @@ std::string sha256(std::string_view bytes) {
 }
 
 std::string sha256_of_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error(std::strerror(errno));
-    const std::unique_ptr<const int, file_closer> closer(&fd);
+    const unique_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) throw std::runtime_error(std::strerror(errno));
     const std::unique_ptr<EVP_MD_CTX, digest_context_free> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("SHA-256 failed");
     }
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw std::runtime_error(std::strerror(errno));
         if (got == 0) break;

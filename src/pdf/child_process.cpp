@@ -87,25 +87,6 @@ void connect_streams(posix_spawn_file_actions_t* actions, const spawn_streams& s
 
 }  // namespace
 
-unique_fd& unique_fd::operator=(unique_fd&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int unique_fd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void unique_fd::reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 pipe_ends make_pipe() {
     int fds[2];
 #if defined(__APPLE__)
