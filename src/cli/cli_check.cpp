@@ -30,9 +30,8 @@ void models_not_checked(std::ostream& out) {
 }  // namespace
 
 std::string no_key_line(const settings& value, const std::string& reason) {
-    return value.service.key_place == key_store::file && reason.rfind("api_key is empty", 0) == 0
-               ? reason + api_key_advice
-               : reason;
+    const bool file_is_the_place = value.service.key_place == key_store::file && !no_config_file(value.config_path);
+    return file_is_the_place ? reason + api_key_advice : reason;
 }
 
 int check_setup(const std::function<settings()>& read, const key_places& keys, const client_hooks& hooks,
