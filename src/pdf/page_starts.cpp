@@ -1,7 +1,8 @@
 #include "pdf/page_starts.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "base/whole_number.h"
 
 namespace velloquin {
 
@@ -34,9 +35,9 @@ std::optional<std::vector<std::size_t>> page_starts_from_text(std::string_view t
     std::vector<std::size_t> starts;
     while (!text.empty()) {
         const std::string_view field = text.substr(0, text.find(','));
-        std::size_t start = 0;
-        const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), start);
-        if (error != std::errc() || end != field.data() + field.size() || field.empty()) return std::nullopt;
+        const std::optional<std::size_t> read = number_in<std::size_t>(field);
+        if (!read) return std::nullopt;
+        const std::size_t start = *read;
         if (start > text_size || (starts.empty() ? start != 0 : start < starts.back())) return std::nullopt;
         starts.push_back(start);
         if (field.size() == text.size()) break;

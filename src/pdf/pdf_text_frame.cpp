@@ -1,6 +1,5 @@
 #include "pdf/pdf_text_frame.h"
 
-#include <charconv>
 #include <vector>
 
 #include "base/whole_number.h"
