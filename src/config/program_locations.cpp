@@ -61,11 +61,22 @@ bool exists(const location_facts& facts, const std::string& path) {
     return facts.file_exists && facts.file_exists(path);
 }
 
-// The file beside the program, else the user's own, else where a new one goes.
+// Whether the program runs from the system's layout: its PDF reader lies in
+// ../libexec/velloquin/ rather than beside it (a build tree, a plain folder).
+bool in_installed_layout(const location_facts& facts) {
+    const std::string reader = locate_helper_program(facts, std::string(pdf_text_helper_name));
+    return !reader.empty() &&
+           fs::path(reader).parent_path() != absolute_directory_of(facts.executable_path, facts.working_dir);
+}
+
+// The file beside the program, else the user's own, else where a new one
+// goes. An installed program's folder is never chosen for a new file: one
+// made there by root (/usr/bin/config.ini) would win over every user's own.
 std::string chosen_config_path(const location_facts& facts, const std::string& beside) {
     const std::string own = user_config_path(facts);
     if (exists(facts, beside) || own.empty()) return beside;
     if (exists(facts, own)) return own;
+    if (in_installed_layout(facts)) return own;
     const bool writable = !facts.folder_writable || facts.folder_writable(fs::path(beside).parent_path().string());
     return writable ? beside : own;
 }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace velloquin {
 
@@ -22,6 +23,10 @@ struct location_facts {
     std::function<bool(const std::string& folder)> folder_writable = nullptr;
 };
 
+// The program that reads a PDF in a process of its own, installed beside
+// VelloQuin and velloquin-cli or in the system's libexec/velloquin/.
+inline constexpr std::string_view pdf_text_helper_name = "velloquin-pdf-text";
+
 // The system's defaults under every user's config.ini (see settings.h).
 inline constexpr const char* system_defaults_path = "/etc/velloquin/config.ini";
 
@@ -34,8 +39,9 @@ struct program_locations {
 // Pure: computes both paths from the facts. config.ini is the first that
 // exists of: beside the program as invoked, then the user's own
 // <user_config_home>/VelloQuin/config.ini. When neither exists, it is where a
-// new one goes: beside the program when that folder is writable, else the
-// user's own. logo.png lies beside the executable (a build tree, a plain
+// new one goes: beside the program when that folder is writable and the
+// program is not in the system's layout (its reader in ../libexec/velloquin/),
+// else the user's own. logo.png lies beside the executable (a build tree, a plain
 // folder), or else in an installed layout's share/velloquin/ beside its bin/
 // (/usr/bin/../share/velloquin/logo.png). The system's defaults lie at
 // system_defaults_path.

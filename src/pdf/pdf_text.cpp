@@ -2,6 +2,7 @@
 
 #include "base/run_error.h"
 #include "base/text_helpers.h"
+#include "config/program_locations.h"
 #include "pdf/pdf_file.h"
 #include "pdf/pdf_text_child.h"
 

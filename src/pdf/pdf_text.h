@@ -22,10 +22,6 @@ struct pdf_text_result {
     std::vector<std::size_t> page_starts = {};
 };
 
-// The program that reads a PDF in a process of its own, installed beside
-// VelloQuin and velloquin-cli.
-inline constexpr std::string_view pdf_text_helper_name = "velloquin-pdf-text";
-
 // How read_pdf_text runs the PDF reader. A hostile file can keep poppler
 // busy for minutes or exhaust memory, and poppler cannot be interrupted:
 // the reader runs as a child process, killed when the deadline passes.

@@ -64,10 +64,15 @@ struct config_case {
 };
 
 // Beside the program first, then the user's own file; with neither, a new
-// file goes beside the program when it can, else to the user's own folder.
+// file goes beside the program when it can and the program is not in the
+// system's layout (its reader in ../libexec/velloquin/), else to the user's
+// own folder: root running /usr/bin/VelloQuin can write /usr/bin, but a file
+// made there would win over every user's own.
 TEST(ProgramLocations, LooksForConfigBesideTheProgramThenInTheUsersFolder) {
     const std::string beside = "/opt/vq/bin/config.ini";
     const std::string own = "/home/u/.config/VelloQuin/config.ini";
+    const std::string reader_beside = "/opt/vq/bin/velloquin-pdf-text";
+    const std::string reader_installed = "/opt/vq/libexec/velloquin/velloquin-pdf-text";
     const std::vector<config_case> cases = {
         {"beside the program", {beside}, false, "/home/u/.config", "/opt/vq/bin/config.ini"},
         {"both: beside wins", {beside, own}, true, "/home/u/.config", "/opt/vq/bin/config.ini"},
@@ -76,6 +81,28 @@ TEST(ProgramLocations, LooksForConfigBesideTheProgramThenInTheUsersFolder) {
         {"neither, read-only folder", {}, false, "/home/u/.config", "/home/u/.config/VelloQuin/config.ini"},
         {"neither, no home", {}, false, "", "/opt/vq/bin/config.ini"},
         {"XDG_CONFIG_HOME elsewhere", {"/x/VelloQuin/config.ini"}, true, "/x", "/x/VelloQuin/config.ini"},
+        {"neither, reader beside, writable folder", {reader_beside}, true, "/home/u/.config", "/opt/vq/bin/config.ini"},
+        {"neither, installed layout, writable folder",
+         {reader_installed},
+         true,
+         "/home/u/.config",
+         "/home/u/.config/VelloQuin/config.ini"},
+        {"neither, reader in both places, writable folder",
+         {reader_beside, reader_installed},
+         true,
+         "/home/u/.config",
+         "/opt/vq/bin/config.ini"},
+        {"installed layout, file beside",
+         {beside, reader_installed},
+         true,
+         "/home/u/.config",
+         "/opt/vq/bin/config.ini"},
+        {"installed layout, both: beside wins",
+         {beside, own, reader_installed},
+         false,
+         "/home/u/.config",
+         "/opt/vq/bin/config.ini"},
+        {"installed layout, no home", {reader_installed}, true, "", "/opt/vq/bin/config.ini"},
     };
     for (const config_case& c : cases) {
         SCOPED_TRACE(c.name);

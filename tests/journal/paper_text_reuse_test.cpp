@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "base/run_error.h"
+#include "config/program_locations.h"
 #include "journal/journal.h"
 #include "journal/journal_test_support.h"
 #include "journal/observed_run.h"
