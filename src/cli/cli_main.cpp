@@ -59,7 +59,7 @@ void announce_defaults(const std::string& defaults_path, progress_display& displ
 settings read_configuration(const cli_options& options, const config_files& files,
                             std::optional<settings_part> part = std::nullopt) {
     if (options.config_path.empty() && no_config_file(files.path)) {
-        return base_settings(files.path, files.defaults_path);
+        return base_settings(files.path, {}, files.defaults_path);
     }
     return part ? read_settings(files.path, *part, files.defaults_path)
                 : read_settings(files.path, files.defaults_path);

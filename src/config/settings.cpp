@@ -70,9 +70,10 @@ std::string as_in_defaults_file(const std::string& key, const std::string& text,
     return (std::filesystem::path(defaults_path).parent_path() / path).string();
 }
 
-// The system's keys of section [openai] that count under a user's file,
-// each through the reader's check.
-ini_section system_defaults(const std::string& defaults_path) {
+// The system's keys of section [openai] that count under a user's file
+// holding the keys `own`, each through the reader's check. A key the user's
+// file holds is neither taken nor checked: the user's own always wins.
+ini_section system_defaults(const std::string& defaults_path, const ini_section& own) {
     if (defaults_path.empty() || no_config_file(defaults_path)) return {};
     const ini_document ini = read_ini_file(defaults_path);
     const auto section = ini.find("openai");
@@ -80,7 +81,7 @@ ini_section system_defaults(const std::string& defaults_path) {
     settings checked = default_settings(defaults_path);
     ini_section kept;
     for (const auto& [key, text] : section->second) {
-        if (key == "api_key" || !is_setting_name(key)) continue;
+        if (key == "api_key" || !is_setting_name(key) || own.count(key) > 0) continue;
         set_setting(checked, key, text);  // throws config_error naming the key and the file
         kept.emplace(key, as_in_defaults_file(key, text, defaults_path));
     }
@@ -89,7 +90,9 @@ ini_section system_defaults(const std::string& defaults_path) {
 
 // The user's document with the system's keys it lacks.
 ini_document with_system_defaults(ini_document ini, const std::string& defaults_path) {
-    const ini_section defaults = system_defaults(defaults_path);
+    static const ini_section no_keys;
+    const auto found = ini.find("openai");
+    const ini_section defaults = system_defaults(defaults_path, found == ini.end() ? no_keys : found->second);
     if (defaults.empty()) return ini;
     ini_section& own = ini["openai"];
     for (const auto& [key, text] : defaults) own.emplace(key, text);
@@ -98,9 +101,9 @@ ini_document with_system_defaults(ini_document ini, const std::string& defaults_
 
 }  // namespace
 
-settings base_settings(const std::string& config_path, const std::string& defaults_path) {
+settings base_settings(const std::string& config_path, const ini_section& written, const std::string& defaults_path) {
     settings value = default_settings(config_path);
-    for (const auto& [key, text] : system_defaults(defaults_path)) set_setting(value, key, text);
+    for (const auto& [key, text] : system_defaults(defaults_path, written)) set_setting(value, key, text);
     return value;
 }
 
@@ -121,7 +124,7 @@ bool no_config_file(const std::string& config_path) {
 }
 
 settings read_settings_if_any(const std::string& config_path, const std::string& defaults_path) {
-    return no_config_file(config_path) ? base_settings(config_path, defaults_path)
+    return no_config_file(config_path) ? base_settings(config_path, {}, defaults_path)
                                        : read_settings(config_path, defaults_path);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/essay_settings.h"
+#include "config/ini_reader.h"
 #include "config/journal_settings.h"
 #include "config/ocr_settings.h"
 #include "config/request_ceiling_settings.h"
@@ -31,8 +32,9 @@ enum class settings_part { service, ceiling, essay, journal, ocr, stream, figure
 // defaults there (/etc/velloquin/config.ini for the programs; empty or no
 // file: none). A key of its section [openai] counts for every user whose own
 // file lacks that key, except api_key: a file every user can read is no place
-// for a key, so the system's is never used. Its keys go through the reader's
-// checks first, so a fault there names that file.
+// for a key, so the system's is never used. The keys that count go through
+// the reader's checks first, so a fault there names that file; a key the
+// user's file holds is neither taken from the system's file nor checked there.
 
 // Where a front end's settings come from: the user's config.ini, over the
 // system's defaults.
@@ -64,8 +66,9 @@ settings read_settings_if_any(const std::string& config_path, const std::string&
 settings default_settings(const std::string& config_path);
 
 // What a key that the user's file at `config_path` lacks reads as: every
-// default, with the system's in place. Throws as read_settings does for the
-// system's file.
-settings base_settings(const std::string& config_path, const std::string& defaults_path);
+// default, with the system's in place for each key not among `written` (the
+// keys of the user's section [openai]; none without a file). Throws as
+// read_settings does for the system's file.
+settings base_settings(const std::string& config_path, const ini_section& written, const std::string& defaults_path);
 
 }  // namespace velloquin

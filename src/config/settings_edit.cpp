@@ -23,12 +23,12 @@ ini_section written_settings(const std::string& path) {
 
 namespace {
 
-// edited_settings over `unset`, what each key the file lacks reads as.
-settings edited_over(const settings& unset, const std::string& path, const std::vector<setting_change>& changes) {
+// edited_settings over `unset`, what each key the file lacks reads as, and
+// `written`, the keys the file holds.
+settings edited_over(const settings& unset, const ini_section& written, const std::vector<setting_change>& changes) {
     for (const setting_change& change : changes) {
         if (!is_setting_name(change.name)) part_of_setting(change.name);  // throws, naming it
     }
-    const ini_section written = written_settings(path);
     settings value = unset;
     for (const std::string_view name : setting_names()) {
         const auto changed = std::find_if(changes.rbegin(), changes.rend(), [&](const setting_change& change) {
@@ -47,13 +47,15 @@ settings edited_over(const settings& unset, const std::string& path, const std::
 
 settings edited_settings(const std::string& path, const std::vector<setting_change>& changes,
                          const std::string& defaults_path) {
-    return edited_over(base_settings(path, defaults_path), path, changes);
+    const ini_section written = written_settings(path);
+    return edited_over(base_settings(path, written, defaults_path), written, changes);
 }
 
 void save_setting_changes(const std::string& path, const std::vector<setting_change>& changes,
                           const std::string& defaults_path) {
-    const settings unset = base_settings(path, defaults_path);
-    const settings value = edited_over(unset, path, changes);
+    const ini_section written = written_settings(path);
+    const settings unset = base_settings(path, written, defaults_path);
+    const settings value = edited_over(unset, written, changes);
     const fs::path folder = fs::path(path).parent_path();
     std::error_code error;
     if (!folder.empty()) fs::create_directories(folder, error);

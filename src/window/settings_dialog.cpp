@@ -234,9 +234,9 @@ void settings_dialog::place_widgets() {
 }
 
 // What a key the file lacks shows: the system's default when it sets one.
-settings settings_dialog::unset_values() {
+settings settings_dialog::unset_values(const ini_section& written) {
     try {
-        return base_settings(setup_.config_path, setup_.defaults_path);
+        return base_settings(setup_.config_path, written, setup_.defaults_path);
     } catch (const std::exception& e) {  // config_error, ini_error of the system's file
         say(qt(e.what()), true);
         return default_settings(setup_.config_path);
@@ -244,7 +244,7 @@ settings settings_dialog::unset_values() {
 }
 
 void settings_dialog::fill(const ini_section& written) {
-    const settings defaults = unset_values();
+    const settings defaults = unset_values(written);
     settings shown = defaults;  // each key the file holds that the reader takes
     for (const std::string_view name : setting_names()) {
         const auto found = written.find(std::string(name));

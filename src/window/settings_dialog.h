@@ -72,7 +72,7 @@ private:
     };
 
     void place_widgets();
-    settings unset_values();
+    settings unset_values(const ini_section& written);
     void fill(const ini_section& written);
     void look_at_keyring();
     void show_keyring(const keyring_look& look);

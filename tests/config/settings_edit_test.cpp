@@ -21,9 +21,10 @@ struct edit_case {
     const char* name;
     const char* file;  // nullptr: none yet
     std::vector<setting_change> changes;
-    const char* error;  // part of the config_error; nullptr: saved
-    const char* after;  // the file afterwards (when saved)
-    mode_t mode = 0;    // its mode afterwards, when not 0
+    const char* error;               // part of the config_error; nullptr: saved
+    const char* after;               // the file afterwards (when saved)
+    mode_t mode = 0;                 // its mode afterwards, when not 0
+    const char* defaults = nullptr;  // the system's defaults; nullptr: none
 };
 
 void PrintTo(const edit_case& c, std::ostream* out) { *out << c.name; }
@@ -41,8 +42,14 @@ TEST_P(SaveSettingChanges, WritesOnlyWhatChangedOrNothingAtAll) {
         write_whole_file(path, c.file);
         ::chmod(path.c_str(), 0640);
     }
+    std::string defaults;
+    if (c.defaults) {
+        defaults = folder.file("etc/config.ini");
+        std::filesystem::create_directories(folder.file("etc"));
+        write_whole_file(defaults, c.defaults);
+    }
     try {
-        save_setting_changes(path, c.changes);
+        save_setting_changes(path, c.changes, defaults);
         EXPECT_EQ(c.error, nullptr) << "saved";
     } catch (const config_error& e) {
         ASSERT_NE(c.error, nullptr) << e.what();
@@ -103,7 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "[openai]\napi_key = sk-old\nocr = maybe\n",
                   {{"chunk_model", "b"}},
                   "key ocr",
-                  nullptr}),
+                  nullptr},
+        edit_case{"ASystemFaultUnderAKeyTheFileHolds",
+                  "[openai]\napi_key = sk-old\nconcurrent_requests = 4\nSTREAM = false\n",
+                  {{"chunk_model", "b"}},
+                  nullptr,
+                  "[openai]\napi_key = sk-old\nconcurrent_requests = 4\nSTREAM = false\nchunk_model = b\n",
+                  0,
+                  "[openai]\nconcurrent_requests = 40\nstream = maybe\n"},
+        edit_case{"ASystemFaultUnderAKeyTheFileLacks",
+                  simple,
+                  {{"chunk_model", "b"}},
+                  "key concurrent_requests in section [openai] of ",
+                  nullptr,
+                  0,
+                  "[openai]\nconcurrent_requests = 40\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Over the system's defaults a form sends every value it shows: those the

@@ -153,15 +153,44 @@ TEST_F(Settings, TheSystemsDefaultsFillTheKeysTheUsersFileLacks) {
     EXPECT_EQ(read_settings(path, folder.file("nowhere.ini")).service.chunk_model, "gpt-4o-mini");
     EXPECT_EQ(read_settings(path).service.chunk_model, "gpt-4o-mini");
 
-    write_whole_file(defaults, "[openai]\nconcurrent_requests = 99\n");
-    try {
-        read_settings(path, defaults);
-        ADD_FAILURE() << "no error";
-    } catch (const config_error& e) {
-        EXPECT_EQ(std::string(e.what()), "key concurrent_requests in section [openai] of " + defaults +
-                                             " must be a whole number from 1 to 16");
+    // A fault of the system's file counts where the user's file lacks the
+    // key; a key the user's file holds is not even checked there.
+    struct fault_case {
+        const char* system;
+        const char* user;
+        const char* error;  // the whole message; nullptr: read
+        int concurrent_requests;
+    };
+    const std::string out_of_range =
+        "key concurrent_requests in section [openai] of " + defaults + " must be a whole number from 1 to 16";
+    const std::vector<fault_case> faults = {
+        {"[openai]\nconcurrent_requests = 99\n", "[openai]\napi_key = sk-own\n", out_of_range.c_str(), 0},
+        {"[openai]\nconcurrent_requests = 40\n", "[openai]\napi_key = sk-own\nconcurrent_requests = 4\n", nullptr, 4},
+        {"[openai]\nConcurrent_Requests = 40\n", "[openai]\napi_key = sk-own\nCONCURRENT_REQUESTS = 3\n", nullptr, 3},
+        {"[openai]\nconcurrent_requests = 40\nstream = maybe\nbase_url = ftp://x\nocr = 2\n",
+         "[openai]\napi_key = sk-own\nconcurrent_requests = 4\nstream = false\nbase_url =\nocr = off\n", nullptr, 4},
+        {"[openai]\nconcurrent_requests = 99\nocr = 2\n", "[openai]\napi_key = sk-own\nocr = off\n",
+         out_of_range.c_str(), 0},
+    };
+    for (const fault_case& c : faults) {
+        SCOPED_TRACE(std::string(c.system) + " under " + c.user);
+        write_whole_file(defaults, c.system);
+        const std::string user = file(c.user);
+        if (c.error) {
+            try {
+                read_settings(user, defaults);
+                ADD_FAILURE() << "no error";
+            } catch (const config_error& e) {
+                EXPECT_EQ(std::string(e.what()), c.error);
+            }
+            EXPECT_THROW(read_settings(user, settings_part::journal, defaults), config_error);
+            continue;
+        }
+        EXPECT_EQ(read_settings(user, defaults).service.concurrent_requests, c.concurrent_requests);
+        EXPECT_EQ(read_settings(user, settings_part::journal, defaults).service.concurrent_requests,
+                  c.concurrent_requests);
+        EXPECT_EQ(read_settings_if_any(user, defaults).service.concurrent_requests, c.concurrent_requests);
     }
-    EXPECT_THROW(read_settings(path, settings_part::journal, defaults), config_error);
 }
 
 // A settings form validates each field as the reader would and names the
