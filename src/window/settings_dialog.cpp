@@ -11,7 +11,6 @@
 
 #include "base/run_error.h"
 #include "base/terminal_text.h"
-#include "base/text_helpers.h"
 #include "config/config_error.h"
 #include "config/setting_keys.h"
 #include "service/model_list.h"
@@ -222,14 +221,9 @@ void settings_dialog::place_widgets() {
         {"ocr", QStringLiteral("OCR"), ocr_,
          [this] { return ocr_->isChecked() ? QStringLiteral("on") : QStringLiteral("off"); }},
         {"ocr_languages", QStringLiteral("OCR languages"), ocr_languages_, line_text(ocr_languages_)},
+        // Turned on: the default place.
         {"journal", QStringLiteral("Journal"), journal_,
-         [this] {
-             if (!journal_->isChecked()) return QStringLiteral("off");
-             // On: the file's own place, or the default place.
-             const auto written = written_.find("journal");
-             const bool placed = written != written_.end() && lower_case(trimmed(written->second)) != "off";
-             return placed ? QString::fromStdString(written->second) : QString();
-         }},
+         [this] { return journal_->isChecked() ? QString() : QStringLiteral("off"); }},
     };
 }
 
@@ -246,6 +240,7 @@ settings settings_dialog::unset_values(const ini_section& written) {
 void settings_dialog::fill(const ini_section& written) {
     const settings defaults = unset_values(written);
     settings shown = defaults;  // each key the file holds that the reader takes
+    ini_section refused;        // the others
     for (const std::string_view name : setting_names()) {
         const auto found = written.find(std::string(name));
         if (found == written.end()) continue;
@@ -253,6 +248,7 @@ void settings_dialog::fill(const ini_section& written) {
             set_setting(shown, name, found->second);
         } catch (const config_error&) {
             // Shown as written where the form has a line for it; Save names it.
+            refused.insert(*found);
         }
     }
     key_was_in_keyring_ = shown.service.key_place == key_store::keyring;
@@ -270,6 +266,13 @@ void settings_dialog::fill(const ini_section& written) {
     ocr_languages_->setText(written_or_default(written, "ocr_languages", defaults));
     ocr_languages_->setEnabled(shown.ocr.enabled);
     journal_->setChecked(!shown.journaling.off);
+    // A refused value counts as filled as written: a field that cannot show
+    // it (a box, a number) differs from it, so Save puts the shown value in
+    // its place.
+    for (field& f : fields_) {
+        const auto bad = refused.find(f.setting);
+        f.filled = bad != refused.end() ? QString::fromStdString(bad->second) : f.text();
+    }
     if (const char* environment_key = std::getenv("OPENAI_API_KEY"); environment_key && *environment_key) {
         api_key_->setPlaceholderText(QStringLiteral("empty: OPENAI_API_KEY is used"));
     }
@@ -351,7 +354,10 @@ std::vector<setting_change> settings_dialog::changes(bool key_in_keyring) const 
     std::vector<setting_change> all;
     all.push_back({"api_key", key_in_keyring ? std::string() : api_key_->text().toStdString()});
     all.push_back({"key_store", key_in_keyring ? "keyring" : "file"});
-    for (const field& f : fields_) all.push_back({f.setting, f.text().toStdString()});
+    for (const field& f : fields_) {
+        const QString text = f.text();
+        if (text != f.filled) all.push_back({f.setting, text.toStdString()});
+    }
     return all;
 }
 

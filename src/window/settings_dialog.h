@@ -69,6 +69,7 @@ private:
         QString label;        // as the form names it
         QWidget* widget;
         std::function<QString()> text;  // as a line of the file would hold it
+        QString filled{};               // what the form showed when filled; Save sends only a change of it
     };
 
     void place_widgets();
@@ -80,7 +81,8 @@ private:
     void show_check(const setup_check& result);
     void save();
     void finish_save(const std::optional<std::string>& failure);
-    // The form as changes of the file; the key as the keyring box says.
+    // The form's changes of the file: each field the user changed since
+    // fill(); the key as the keyring box says.
     std::vector<setting_change> changes(bool key_in_keyring) const;
     // The form's value, or nothing with the field at fault named and focused.
     std::optional<settings> checked_value();

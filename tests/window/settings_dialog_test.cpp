@@ -93,6 +93,7 @@ protected:
 struct file_case {
     const char* name;
     std::string text;
+    std::string defaults{};  // the system's defaults under it; empty: none
 };
 
 void PrintTo(const file_case& c, std::ostream* out) { *out << c.name; }
@@ -101,6 +102,10 @@ class SettingsDialogFiles : public SettingsDialog, public ::testing::WithParamIn
 
 TEST_P(SettingsDialogFiles, SaveWithNothingChangedAndCancelLeaveTheFileAsItWas) {
     write_whole_file(path, GetParam().text);
+    if (!GetParam().defaults.empty()) {
+        defaults_path = folder.file("defaults.ini");
+        write_whole_file(defaults_path, GetParam().defaults);
+    }
     const std::time_t before = modified();
 
     open();
@@ -135,7 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 "chunk_model=gpt-4.1-mini\nocr = OFF\nstream = True\njournal = runs/journal.sqlite3\n"
                                 "max_requests = 40\nfavourite = blue\n[tools]\nchunk_model = not ours\n"},
                       file_case{"KeyStoreFileSpelledOut",
-                                "[openai]\r\napi_key = sk-2\r\nkey_store = file\r\nessay_style = Key-Points\r\n"}),
+                                "[openai]\r\napi_key = sk-2\r\nkey_store = file\r\nessay_style = Key-Points\r\n"},
+                      file_case{"TheSystemsJournalElsewhere", "[openai]\napi_key = sk-3\n",
+                                "[openai]\njournal = /srv/velloquin/journal.sqlite3\n"},
+                      file_case{"EveryFieldFromTheSystem", "[openai]\napi_key = sk-4\n# mine\n",
+                                "[openai]\norganization = org-lab\nbase_url = https://proxy.example/v1\n"
+                                "chunk_model = lab-small\nfinal_model = lab-large\nconcurrent_requests = 2\n"
+                                "stream = false\nessay_language = German\nessay_style = sections\nocr = off\n"
+                                "ocr_languages = deu\njournal = off\n"},
+                      file_case{"TheUsersJournalOffOverTheSystems",
+                                "[openai]\napi_key = sk-5\njournal = OFF\nocr_languages = eng+fra\n",
+                                "[openai]\njournal = lab/journal.sqlite3\nocr_languages = deu\n"},
+                      file_case{"ASystemFaultUnderTheUsersOwnKey",
+                                "[openai]\napi_key = sk-6\nconcurrent_requests = 4\n",
+                                "[openai]\nconcurrent_requests = 40\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only the lines of changed keys change; a key the file lacks is added.
@@ -156,6 +174,16 @@ TEST_F(SettingsDialog, SaveChangesOnlyTheLinesOfWhatWasChanged) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "a file holding a key";
+}
+
+// A refused value that a box or a number cannot show: the form shows what
+// its absence reads as, and Save puts that in its place.
+TEST_F(SettingsDialog, SaveReplacesARefusedValueTheFormCannotShow) {
+    write_whole_file(path, "[openai]\napi_key = sk-1\nstream = maybe\nconcurrent_requests = 40\nocr = 2\n");
+    open();
+    EXPECT_EQ(part<QSpinBox>("concurrent_requests").value(), 4);
+    ASSERT_TRUE(press_return()) << note().toStdString();
+    EXPECT_EQ(read_whole_file(path), "[openai]\napi_key = sk-1\nstream = true\nconcurrent_requests = 4\nocr = on\n");
 }
 
 // A value the reader refuses: the field is named and focused, the file is
