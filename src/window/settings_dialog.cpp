@@ -254,6 +254,7 @@ void settings_dialog::fill(const ini_section& written) {
     key_was_in_keyring_ = shown.service.key_place == key_store::keyring;
     keyring_box_->setChecked(key_was_in_keyring_);
     api_key_->setText(written_or_default(written, "api_key", defaults));
+    filled_key_ = api_key_->text();
     organization_->setText(written_or_default(written, "organization", defaults));
     base_url_->setText(written_or_default(written, "base_url", defaults));
     chunk_model_->setCurrentText(written_or_default(written, "chunk_model", defaults));
@@ -352,8 +353,14 @@ std::optional<settings> settings_dialog::checked_value() {
 
 std::vector<setting_change> settings_dialog::changes(bool key_in_keyring) const {
     std::vector<setting_change> all;
-    all.push_back({"api_key", key_in_keyring ? std::string() : api_key_->text().toStdString()});
-    all.push_back({"key_store", key_in_keyring ? "keyring" : "file"});
+    if (keyring_box_->isEnabled()) {
+        all.push_back({"api_key", key_in_keyring ? std::string() : api_key_->text().toStdString()});
+        all.push_back({"key_store", key_in_keyring ? "keyring" : "file"});
+    } else if (api_key_->text() != filled_key_) {
+        // No keyring to choose: the key the user typed stays in the file.
+        all.push_back({"api_key", api_key_->text().toStdString()});
+        all.push_back({"key_store", "file"});
+    }
     for (const field& f : fields_) {
         const QString text = f.text();
         if (text != f.filled) all.push_back({f.setting, text.toStdString()});
@@ -418,6 +425,11 @@ void settings_dialog::show_check(const setup_check& result) {
 void settings_dialog::save() {
     if (busy() && save_watch_.isRunning()) return;
     if (!checked_value()) return;
+    if (!keyring_box_->isEnabled() && keyring_box_->isChecked() && api_key_->text() != filled_key_) {
+        // The key belongs in the keyring, which has not answered yet.
+        say(QStringLiteral("API key: the system keyring has not answered yet; Save again when it has"), true);
+        return;
+    }
     const bool into_keyring = keyring_box_->isEnabled() && keyring_box_->isChecked();
     std::optional<std::string> keyring_key;
     if (into_keyring) {

@@ -82,7 +82,8 @@ private:
     void save();
     void finish_save(const std::optional<std::string>& failure);
     // The form's changes of the file: each field the user changed since
-    // fill(); the key as the keyring box says.
+    // fill(); the key as the keyring box says, or, while the box is off, only
+    // a key the user changed (into the file).
     std::vector<setting_change> changes(bool key_in_keyring) const;
     // The form's value, or nothing with the field at fault named and focused.
     std::optional<settings> checked_value();
@@ -95,6 +96,7 @@ private:
     settings_dialog_setup setup_;
     ini_section written_;  // the file's keys as written
     bool key_was_in_keyring_ = false;
+    QString filled_key_;  // the key field as fill() showed it
     std::vector<field> fields_;
     std::shared_ptr<std::atomic<bool>> cancelled_;  // ends a Check still going when the dialog closes
 

@@ -345,6 +345,75 @@ TEST_F(SettingsDialog, WithoutAKeyringTheBoxIsOffAndSaysWhy) {
     EXPECT_THAT(part<QLabel>("keyring_note").text().toStdString(), HasSubstr("the key stays in the file"));
 }
 
+// Without a keyring the box is off: Save leaves the key's lines as the file
+// has them, unless the user changed the key, which then stays in the file.
+struct boxless_case {
+    const char* name;
+    const char* file;
+    const char* defaults;  // the system's defaults; nullptr: none
+    const char* typed;     // into the key field; nullptr: nothing
+    const char* after;     // the file after Save
+};
+
+void PrintTo(const boxless_case& c, std::ostream* out) { *out << c.name; }
+
+class SettingsDialogWithoutAKeyring : public SettingsDialog, public ::testing::WithParamInterface<boxless_case> {};
+
+TEST_P(SettingsDialogWithoutAKeyring, SavesTheKeyOnlyWhenTheUserChangedIt) {
+    if (probe_keyring().available) GTEST_SKIP() << "a keyring answers here";
+    const boxless_case& c = GetParam();
+    write_whole_file(path, c.file);
+    if (c.defaults) {
+        defaults_path = folder.file("defaults.ini");
+        write_whole_file(defaults_path, c.defaults);
+    }
+    open();
+    ASSERT_FALSE(part<QCheckBox>("keyring_box").isEnabled());
+    if (c.typed) type_into("api_key", QString::fromUtf8(c.typed));
+    part<QLineEdit>("organization").setFocus();
+    ASSERT_TRUE(press_return()) << note().toStdString();
+    EXPECT_EQ(read_whole_file(path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, SettingsDialogWithoutAKeyring,
+    ::testing::Values(boxless_case{"KeyringStoreNothingTyped", "[openai]\napi_key =\nkey_store = keyring\n", nullptr,
+                                   nullptr, "[openai]\napi_key =\nkey_store = keyring\n"},
+                      boxless_case{"TheSystemsKeyringStoreNothingTyped", "[openai]\napi_key =\n",
+                                   "[openai]\nkey_store = keyring\n", nullptr, "[openai]\napi_key =\n"},
+                      boxless_case{"KeyringStoreKeyTyped", "[openai]\napi_key =\nkey_store = keyring\n", nullptr,
+                                   "sk-typed", "[openai]\napi_key = sk-typed\nkey_store = file\n"},
+                      boxless_case{"FileStoreKeyCleared", "[openai]\napi_key = sk-old\n", nullptr, "",
+                                   "[openai]\napi_key =\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Before the keyring answers, the box is off but still says where the file
+// keeps the key: a key typed for the keyring is not saved into the file,
+// while Save of the other fields leaves the key's lines alone.
+TEST_F(SettingsDialog, BeforeTheKeyringAnswersAKeyForItIsNotSavedIntoTheFile) {
+    const std::string text = "[openai]\napi_key =\nkey_store = keyring\n";
+    write_whole_file(path, text);
+    dialog = open_settings(parent, {path, {}, false, hooks, defaults_path});
+    QSignalSpy looked(dialog, &settings_dialog::keyring_looked_at);
+    // No event is handled before Save: the keyring's answer cannot arrive.
+    auto& box = part<QCheckBox>("keyring_box");
+    ASSERT_FALSE(box.isEnabled());
+    ASSERT_TRUE(box.isChecked());
+    auto& save = *dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+    part<QLineEdit>("api_key").setText(QStringLiteral("sk-typed"));
+    save.click();
+    EXPECT_EQ(note(), "API key: the system keyring has not answered yet; Save again when it has");
+    EXPECT_EQ(looked.count(), 0) << "the keyring answered before Save";
+    EXPECT_EQ(read_whole_file(path), text);
+
+    part<QLineEdit>("api_key").setText(QString());
+    part<QComboBox>("chunk_model").setCurrentText(QStringLiteral("small"));
+    QSignalSpy saved(dialog, &settings_dialog::saved);
+    save.click();
+    ASSERT_TRUE(saved.wait(10000)) << note().toStdString();
+    EXPECT_EQ(read_whole_file(path), text + "chunk_model = small\n");
+}
+
 // In a private session with a real keyring: the key kept there from the
 // dialog is the one velloquin-cli sends, while config.ini holds none; the
 // dialog shows it again when opened anew.
