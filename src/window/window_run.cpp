@@ -23,7 +23,7 @@ window_run::window_run(main_window& window, run_context& context)
     : QObject(&window), window_(window), context_(context) {
     retry_timer_.setSingleShot(true);
     connect(&retry_timer_, &QTimer::timeout, this, [this] {
-        if (window_.status_text() == retry_status_) window_.show_status(run_status_);
+        if (window_.status_text() == retry_status_) show_run_status();
     });
     window_.installEventFilter(this);
 }
@@ -131,17 +131,19 @@ void window_run::note(const std::string& line) {
 
 void window_run::show_status(const QString& text) {
     run_status_ = text;
-    window_.show_status(status_with_note(run_status_, rate_limit_note_));
+    show_run_status();
 }
 
 // The wait for the rate limit after the run's status, until it ends.
 void window_run::show_rate_limit_wait(const QString& note) {
     rate_limit_note_ = note;
-    window_.show_status(status_with_note(run_status_, rate_limit_note_));
+    show_run_status();
 }
 
+void window_run::show_run_status() { window_.show_status(status_with_note(run_status_, rate_limit_note_)); }
+
 // Shows the retry in the status line until the wait is over, then the status
-// the run had set.
+// the run had set, with the rate limit's note while requests are still held.
 void window_run::show_retry(const retry_notice& notice) {
     context_.console.err_line(std::string(window_program_name) + ": " + describe_retry(notice));
     retry_status_ = retry_status_text(run_status_, notice);

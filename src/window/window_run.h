@@ -73,6 +73,7 @@ private:
 
     void connect_reports(run_worker& worker);
     void show_status(const QString& text);
+    void show_run_status();  // the run's status, with the rate limit's note
     void show_retry(const retry_notice& notice);
     void show_rate_limit_wait(const QString& note);
     void cancel_and_wait();

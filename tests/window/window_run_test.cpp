@@ -782,6 +782,79 @@ TEST_F(WindowRun, ARequestHeldForTheRateLimitShowsInTheStatusLine) {
     EXPECT_EQ(window->status_text(), "Status: Done!");
 }
 
+// Chunk 3 is held for the rate limit that chunk 1's answer reports, while
+// chunk 2 is refused and waits a second to be sent again: when that wait
+// ends, the status line goes back to the status with the hold's note, which
+// lasts as long as chunk 3 is held.
+TEST_F(WindowRun, TheRateLimitNoteOutlastsARetryWait) {
+    // Whatever happens, the threads held here go on when the test ends.
+    struct releasing {
+        std::promise<void> promise;
+        bool done = false;
+        void now() {
+            if (!done) promise.set_value();
+            done = true;
+        }
+        ~releasing() { now(); }
+    } release;
+    const std::shared_future<void> released = release.promise.get_future().share();
+    const auto hold_on = [released] { released.wait_for(std::chrono::seconds(30)); };
+    std::atomic<bool> holding{false};
+    stepping_clock clock;
+    clock.on_sleep([&holding, hold_on] {
+        holding = true;
+        hold_on();
+    });
+    client_hooks hooks;
+    hooks.pacing = clock.hooks();
+    hooks.sleep = [hold_on](std::chrono::milliseconds) { hold_on(); };
+    settings.concurrent_requests = 2;
+    std::atomic<bool> refused{false};
+    const auto wait_for = [](const std::atomic<bool>& flag) {
+        for (int tries = 0; !flag && tries < 1000; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    start(
+        [&holding, &refused, wait_for](const recorded_request& request, std::size_t index) {
+            const std::string text = nlohmann::json::parse(request.body)["messages"][1]["content"];
+            if (text.find("w1 w2 w3 ") != std::string::npos) {
+                wait_for(refused);  // chunk 2 is out before the budget is known spent
+                fake_reply spent = summary_or_essay(request, index);
+                spent.headers = {{"x-ratelimit-limit-tokens", "60000"},
+                                 {"x-ratelimit-remaining-tokens", "0"},
+                                 {"x-ratelimit-reset-tokens", "1m0s"}};
+                return spent;
+            }
+            if (!is_final(request) && text.find("x1301") == std::string::npos && !refused.exchange(true)) {
+                wait_for(holding);  // chunk 3 is held
+                fake_reply busy =
+                    error_reply(429, "Rate limit reached for requests", "requests", "rate_limit_exceeded");
+                busy.headers.push_back({"Retry-After", "1"});
+                return busy;
+            }
+            return summary_or_essay(request, index);
+        },
+        hooks);
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {numbered_words(1500), numbered_words(1301, "x")});  // three chunks
+    window->choose_paper(QString::fromStdString(pdf));
+    press_summarize();
+
+    const QString retrying = QStringLiteral("Status: Summarizing... (rate limited, retrying in 1 s)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->status_text() == retrying; }, 10000))
+        << window->status_text().toStdString();
+    const std::vector<QString> statuses = shown->statuses();
+    const auto held = std::find_if(statuses.begin(), statuses.end(), [](const QString& status) {
+        return status.startsWith(QStringLiteral("Status: Summarizing... (rate limit: waiting "));
+    });
+    ASSERT_NE(held, statuses.end()) << "no hold shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->status_text() != retrying; }, 5000));
+    EXPECT_EQ(window->status_text(), *held) << "the retry's wait is over, chunk 3 is still held";
+
+    release.now();
+    wait_for_run_end();
+    EXPECT_EQ(window->status_text(), "Status: Done!");
+}
+
 // The prompt files are read when "Summarize" is pressed: a faulty one shows in
 // the status line and sends nothing; once mended, the next run takes it. A
 // Markdown answer shows as its source.
