@@ -491,7 +491,12 @@ settings_dialog* open_settings(QWidget& window, settings_dialog_setup setup) {
 
 void connect_settings(main_window& window, const std::string& config_path, const std::string& defaults_path) {
     QObject::connect(&window, &main_window::settings_requested, &window, [&window, config_path, defaults_path] {
-        open_settings(window, {config_path, {}, false, {}, defaults_path});
+        // Member by member: a braced temporary makes GCC 12 at -O3 see its
+        // std::function members as maybe uninitialized (a false alarm).
+        settings_dialog_setup setup;
+        setup.config_path = config_path;
+        setup.defaults_path = defaults_path;
+        open_settings(window, std::move(setup));
     });
 }
 

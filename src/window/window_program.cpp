@@ -102,8 +102,14 @@ int run_window_program(int& argc, char** argv) {
     window->activateWindow();
     if (!inputs->first_start.isEmpty()) {
         if (inputs->faulty) window->show_status(QString::fromUtf8(status_error_prefix) + inputs->first_start);
-        open_settings(*window, {inputs->config_path, inputs->first_start, inputs->faulty, {}, inputs->defaults_path})
-            ->focus_key();
+        // Member by member: a braced temporary makes GCC 12 at -O3 see its
+        // std::function members as maybe uninitialized (a false alarm).
+        settings_dialog_setup setup;
+        setup.config_path = inputs->config_path;
+        setup.reason = inputs->first_start;
+        setup.reason_is_fault = inputs->faulty;
+        setup.defaults_path = inputs->defaults_path;
+        open_settings(*window, std::move(setup))->focus_key();
     }
     return QApplication::exec();
 }
