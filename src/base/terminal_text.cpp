@@ -70,9 +70,16 @@ std::size_t cells_of_character(char32_t c) {
         (c >= 0x20D0 && c <= 0x20FF)) {
         return 0;  // combining marks, zero-width spaces and joiners, variation selectors
     }
-    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFD);
+    // Technical symbols, miscellaneous symbols and dingbats, and the arrows
+    // and symbols of U+2B00 count whole: some of them are wide emoji (U+231A,
+    // U+26A1, U+2B50), and many others turn into one when a variation
+    // selector follows (U+2600 U+FE0F), which a terminal may then draw wide.
+    const bool symbol = (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF);
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || symbol || (c >= 0x2E80 && c <= 0xA4CF) ||
+                      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+                      (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+                      (c >= 0x16FE0 && c <= 0x1B2FF) ||  // Tangut, Khitan, Nushu, the kana supplements
+                      (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFD);
     return wide ? 2 : 1;
 }
 

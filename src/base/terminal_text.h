@@ -25,9 +25,10 @@ std::string escaped_for_line(std::string_view text);
 std::string escaped_for_terminal(std::string_view text);
 
 // How many terminal cells `text` (already escaped) takes on one line: East
-// Asian wide characters and most emoji two, combining marks none, the rest
-// one. Where a terminal might draw a character narrower, this counts it
-// wider, so that a line cut to fit never wraps.
+// Asian wide characters, most emoji and every character of the symbol blocks
+// that hold emoji (U+2300 to U+23FF, U+2600 to U+27BF, U+2B00 to U+2BFF) two,
+// combining marks none, the rest one. Where a terminal might draw a character
+// narrower, this counts it wider, so that a line cut to fit never wraps.
 std::size_t cells_of(std::string_view text);
 
 // `text` cut to at most `cells` cells, ending in "…" when something was cut.

@@ -140,6 +140,15 @@ TEST(terminal_text, a_line_is_cut_to_the_cells_it_may_take) {
         {cjk + "ab", 6, 4, "\xE8\xAB\x96" + ellipsis},
         {"caf" + e_acute + "s", 5, 5, "caf" + e_acute + "s"},
         {"\xF0\x9F\x93\x84 report", 9, 4, "\xF0\x9F\x93\x84 " + ellipsis},
+        {"\xE2\x8C\x9A", 2, 2, "\xE2\x8C\x9A"},                            // U+231A, a wide emoji
+        {"\xE2\x9A\xA1 fast", 7, 3, "\xE2\x9A\xA1" + ellipsis},            // U+26A1
+        {"\xE2\xAD\x90\xE2\xAD\x90", 4, 3, "\xE2\xAD\x90" + ellipsis},     // U+2B50 twice
+        {"\xE2\x98\x80\xEF\xB8\x8F!", 3, 3, "\xE2\x98\x80\xEF\xB8\x8F!"},  // U+2600 as an emoji (U+FE0F)
+        // U+16FE0, U+1B000 and U+1B2FF: Tangut's marks, the kana supplement
+        {"\xF0\x96\xBF\xA0\xF0\x9B\x80\x80\xF0\x9B\x8B\xBF", 6, 5, "\xF0\x96\xBF\xA0\xF0\x9B\x80\x80" + ellipsis},
+        // Just outside the wide blocks: U+22FF, U+27C0, U+2C00, U+16FDF, U+1B300.
+        {"\xE2\x8B\xBF\xE2\x9F\x80\xE2\xB0\x80\xF0\x96\xBF\x9F\xF0\x9B\x8C\x80", 5, 5,
+         "\xE2\x8B\xBF\xE2\x9F\x80\xE2\xB0\x80\xF0\x96\xBF\x9F\xF0\x9B\x8C\x80"},
         {"a\\x1b[2Jb", 9, 5, "a\\x1" + ellipsis},
         {"anything", 8, 1, ellipsis},
         {"anything", 8, 0, ""},
