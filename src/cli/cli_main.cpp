@@ -53,16 +53,17 @@ void announce_defaults(const std::string& defaults_path, progress_display& displ
     if (!defaults_path.empty() && !no_config_file(defaults_path)) display.line("config_defaults: " + defaults_path);
 }
 
-// config.ini as read for a run: a file named with --config must be there;
+// config.ini as every mode reads it: a file named with --config must be there;
 // the one found by the program may not be yet (every default, a first start).
 // With `part`, only that part's faults count.
 settings read_configuration(const cli_options& options, const config_files& files,
                             std::optional<settings_part> part = std::nullopt) {
-    if (options.config_path.empty() && no_config_file(files.path)) {
-        return base_settings(files.path, {}, files.defaults_path);
+    if (!options.config_path.empty()) {
+        return part ? read_settings(files.path, *part, files.defaults_path)
+                    : read_settings(files.path, files.defaults_path);
     }
-    return part ? read_settings(files.path, *part, files.defaults_path)
-                : read_settings(files.path, files.defaults_path);
+    return part ? read_settings_if_any(files.path, *part, files.defaults_path)
+                : read_settings_if_any(files.path, files.defaults_path);
 }
 
 // What a run takes from config.ini and the command line: the settings and
@@ -87,7 +88,7 @@ int show_prompts(const cli_options& options, const config_files& files, progress
                  bool to_terminal) {
     try {
         const settings configured =
-            with_command_line(read_settings(files.path, settings_part::essay, files.defaults_path), options);
+            with_command_line(read_configuration(options, files, settings_part::essay), options);
         const prompt_set shown = load_prompt_set(configured.essay);
         if (!shown.notice.empty()) display.line(std::string(program_name) + ": warning: " + shown.notice);
         const std::string listing = prompt_listing(shown);
@@ -109,7 +110,7 @@ int print_history(const cli_options& options, const config_files& files, const c
                   progress_display& display) {
     journal_settings journaling;
     try {
-        journaling = read_settings(files.path, settings_part::journal, files.defaults_path).journaling;
+        journaling = read_configuration(options, files, settings_part::journal).journaling;
     } catch (const std::exception& e) {  // config_error, ini_error
         display.line(error_line(e.what()));
         return 2;

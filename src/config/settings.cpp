@@ -128,6 +128,11 @@ settings read_settings_if_any(const std::string& config_path, const std::string&
                                        : read_settings(config_path, defaults_path);
 }
 
+settings read_settings_if_any(const std::string& config_path, settings_part checked, const std::string& defaults_path) {
+    return no_config_file(config_path) ? base_settings(config_path, {}, defaults_path)
+                                       : read_settings(config_path, checked, defaults_path);
+}
+
 settings read_settings(const std::string& config_path, settings_part checked, const std::string& defaults_path) {
     return settings_from_ini(with_system_defaults(read_ini_file(config_path), defaults_path), config_path, checked);
 }

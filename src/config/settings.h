@@ -62,6 +62,10 @@ bool no_config_file(const std::string& config_path);
 // first start; the key may come from elsewhere, api_key_sources.h).
 settings read_settings_if_any(const std::string& config_path, const std::string& defaults_path = {});
 
+// The same, but only the faults of `checked` are thrown (see read_settings).
+settings read_settings_if_any(const std::string& config_path, settings_part checked,
+                              const std::string& defaults_path = {});
+
 // The value with nothing set: every default, and no api_key.
 settings default_settings(const std::string& config_path);
 

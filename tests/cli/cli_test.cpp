@@ -17,6 +17,7 @@
 #include "support/fake_stream.h"
 #include "support/page_scans.h"
 #include "support/pdf_maker.h"
+#include "support/scoped_environment_variable.h"
 #include "support/stepping_clock.h"
 #include "support/test_paths.h"
 
@@ -43,8 +44,9 @@ protected:
     // `out` and `err` may be one stream: one terminal for both.
     int run_on(std::vector<std::string> arguments, std::ostream& out, std::ostream& err, bool out_is_terminal,
                bool err_is_terminal) {
-        arguments.insert(arguments.begin(), "velloquin-cli");
+        arguments.insert(arguments.begin(), invoked_path);
         cli_environment environment{out, err, err_is_terminal, {}, std::chrono::milliseconds(0)};
+        environment.journal_default = journal_default;
         environment.out_is_terminal = out_is_terminal;
         environment.hooks.sleep = [](std::chrono::milliseconds) {};
         // Neither the machine's keyring nor its OPENAI_API_KEY: the test's own.
@@ -74,6 +76,8 @@ protected:
     std::vector<std::string> keyring_asked_for;  // the base URLs it was asked for
     const char* environment_key = nullptr;       // OPENAI_API_KEY
     std::string defaults_path;                   // the system's defaults; empty: none
+    std::string invoked_path = "velloquin-cli";  // the program as started (config.ini lies beside it)
+    std::string journal_default;                 // the journal when config.ini names none; empty: none
     std::istringstream in;                       // standard input
     stepping_clock pacer_clock;
 };
@@ -1127,6 +1131,44 @@ TEST_F(Cli, ShowPromptsPrintsTheTextsInForceWithoutAnApiKey) {
     EXPECT_THAT(built_in.out, ::testing::StartsWith("==> system.txt (built-in) <==\n"
                                                     "You are a helpful assistant that summarizes text.\n\n"));
     EXPECT_THAT(built_in.out, ::testing::EndsWith("etc.: Write the essay in German.\n\n{text}\n\nSummary:\n"));
+}
+
+// A first start: no config.ini beside the program nor in the user's own
+// folder. What needs no key takes every default, as a run does, and writes
+// no config.ini; a file named with --config is still needed.
+TEST_F(Cli, ModesThatNeedNoKeyTakeEveryDefaultOnAFirstStart) {
+    std::filesystem::create_directory(folder.file("bin"));
+    invoked_path = folder.file("bin/velloquin-cli");
+    journal_default = folder.file("journal.sqlite3");
+    const scoped_environment_variable config_home("XDG_CONFIG_HOME", folder.file("config-home"));
+    const std::string pdf = folder.file("paper.pdf");
+    write_pdf(pdf, {"Deep learning of cats."});
+    struct first_start_case {
+        std::vector<std::string> arguments;
+        std::string out_starts;
+    };
+    const std::vector<first_start_case> cases = {
+        {{"--show-prompts"}, "==> system.txt (built-in) <==\n"},
+        {{"--history"}, ""},  // no journal yet: no essays
+        {{"--dry-run", pdf}, "paper: " + pdf + "\n"},
+    };
+    for (const first_start_case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const cli_result r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_THAT(r.out, ::testing::StartsWith(c.out_starts));
+        EXPECT_EQ(lines_of(r.err), std::vector<std::string>{"config_path: " + folder.file("bin/config.ini")});
+        EXPECT_FALSE(std::filesystem::exists(folder.file("bin/config.ini")));
+
+        // A file named with --config must be there.
+        std::vector<std::string> named = {"--config", folder.file("named.ini")};
+        named.insert(named.end(), c.arguments.begin(), c.arguments.end());
+        const cli_result missing = run(named);
+        EXPECT_EQ(missing.status, 2);
+        EXPECT_EQ(missing.out, "");
+        EXPECT_EQ(lines_of(missing.err).back(), "velloquin-cli: error: cannot read the config file \"" +
+                                                    folder.file("named.ini") + "\": No such file or directory");
+    }
 }
 
 TEST_F(Cli, ShowPromptsEscapesControlsOnlyOnATerminal) {

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "pdf/pdf_text_in_process.h"
 #include "support/page_scans.h"
 #include "support/pdf_maker.h"
+#include "support/scoped_environment_variable.h"
 #include "support/test_paths.h"
 #include "text/text_preparation.h"
 
@@ -147,27 +147,6 @@ TEST_F(Ocr, AMixedPaperKeepsItsTextPagesAndGetsItsScannedPagesBack) {
     EXPECT_GE(share_of_words_back(second_page, on.text.substr(at + between.size())), 0.97);
 }
 
-// Restores $TESSDATA_PREFIX when it ends.
-class tessdata_prefix {
-public:
-    explicit tessdata_prefix(const std::string& folder) {
-        if (const char* old = std::getenv("TESSDATA_PREFIX")) old_ = old;
-        ::setenv("TESSDATA_PREFIX", folder.c_str(), 1);
-    }
-    ~tessdata_prefix() {
-        if (old_) {
-            ::setenv("TESSDATA_PREFIX", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TESSDATA_PREFIX");
-        }
-    }
-    tessdata_prefix(const tessdata_prefix&) = delete;
-    tessdata_prefix& operator=(const tessdata_prefix&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
 // A language without its data is the error, before the file is read at all
 // (the file here is damaged: reading it first would give another error).
 TEST_F(Ocr, ALanguageNotInstalledIsAnErrorNamingItsPackageBeforeAnyPageIsRead) {
@@ -177,7 +156,7 @@ TEST_F(Ocr, ALanguageNotInstalledIsAnErrorNamingItsPackageBeforeAnyPageIsRead) {
                                     data / "eng.traineddata");
     const std::string damaged = folder_.file("damaged.pdf");
     testing::write_whole_file(damaged, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\n");
-    const tessdata_prefix prefix(data.string());
+    const testing::scoped_environment_variable prefix("TESSDATA_PREFIX", data.string());
     pdf_reader_settings settings = reader();
     settings.ocr.languages = "eng+deu";
     bool progressed = false;
