@@ -31,6 +31,7 @@ journal::journal(std::string path, journal_options options) : path_(std::move(pa
 
 std::unique_ptr<run_record> journal::begin_run(const std::string& paper_path,
                                                std::function<void(const std::string&)> notice) {
+    if (refused_) return nullptr;  // said once already
     try {
         std::string paper_hash;
         try {
@@ -40,6 +41,9 @@ std::unique_ptr<run_record> journal::begin_run(const std::string& paper_path,
         }
         const paper_identity paper{std::filesystem::path(paper_path).filename().string(), std::move(paper_hash)};
         return std::make_unique<journal_record>(open_journal_file(path_, options_), path_, options_, paper, notice);
+    } catch (const journal_refused& error) {
+        if (!refused_.exchange(true) && notice) notice(journal_warning(path_, error.what()));
+        return nullptr;
     } catch (const journal_error& error) {
         if (notice) notice(journal_warning(path_, error.what()));
         return nullptr;

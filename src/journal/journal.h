@@ -3,6 +3,7 @@
 // an SQLite file that several programs may use at once. A run takes the
 // journal as its answer_store; the history reads the essays back.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,7 +35,9 @@ public:
 
     // Opens the file (creating it when missing) for this run alone; a fault
     // here or later turns into one warning line through `notice` and the run
-    // goes on without the journal.
+    // goes on without the journal. Files that are not the user's alone are
+    // refused once: every later run (the next papers of a batch) is then
+    // without the journal at once, with no warning and the paper not read.
     std::unique_ptr<run_record> begin_run(const std::string& paper_path,
                                           std::function<void(const std::string&)> notice) override;
 
@@ -55,6 +58,7 @@ public:
 private:
     std::string path_;
     journal_options options_;
+    std::atomic<bool> refused_{false};  // a run was refused the files; runs begin on several threads
 };
 
 // "2026-12-14 10:58": a journal time (milliseconds since 1970, UTC) in local

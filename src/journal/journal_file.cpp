@@ -42,20 +42,20 @@ void make_private_file(const std::string& path) {
     }
 }
 
-// Throws journal_error unless the file at `path`, when there is one, is the
+// Throws journal_refused unless the file at `path`, when there is one, is the
 // user's own and no one else may write to it: another user could otherwise
 // plant answers that later runs take as paid for, or read what the journal keeps.
 void check_own_file(const std::string& path, const std::string& named) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return;  // none yet; or SQLite says what is wrong
     if (status.st_uid != ::geteuid()) {
-        throw journal_error(named + " belongs to another user (uid " + std::to_string(status.st_uid) + ")");
+        throw journal_refused(named + " belongs to another user (uid " + std::to_string(status.st_uid) + ")");
     }
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777u));
-        throw journal_error(named + " can be written by " +
-                            ((status.st_mode & S_IWOTH) != 0 ? "other users" : "its group") + " (mode " + mode + ")");
+        throw journal_refused(named + " can be written by " +
+                              ((status.st_mode & S_IWOTH) != 0 ? "other users" : "its group") + " (mode " + mode + ")");
     }
 }
 

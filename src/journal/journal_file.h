@@ -18,6 +18,12 @@ struct journal_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The journal's files are not the user's alone (another user's, or writable
+// by others): nothing in them may be trusted, and they stay untouched.
+struct journal_refused : journal_error {
+    using journal_error::journal_error;
+};
+
 struct journal_options {
     // How long a write waits for another program's lock on the journal.
     std::chrono::milliseconds busy_timeout{5000};
@@ -27,12 +33,12 @@ struct journal_options {
 };
 
 // Opens the journal at `path` for reading and writing, creating what is
-// missing. Throws journal_error: the folder or file cannot be created, the
-// file (or SQLite's -wal or -shm beside it) belongs to another user or can be
-// written by others (then it is left untouched), the file is not a database,
-// is corrupt or another program's, its schema is newer than this program's,
-// or it stays locked beyond the busy timeout. SQLite's -wal and -shm are
-// mode 0600.
+// missing. Throws journal_refused when the file (or SQLite's -wal or -shm
+// beside it) belongs to another user or can be written by others (then it is
+// left untouched); journal_error when the folder or file cannot be created,
+// the file is not a database, is corrupt or another program's, its schema is
+// newer than this program's, or it stays locked beyond the busy timeout.
+// SQLite's -wal and -shm are mode 0600.
 std::unique_ptr<sqlite_database> open_journal_file(const std::string& path, const journal_options& options);
 
 // The same for a journal that must exist already: null when there is no file.

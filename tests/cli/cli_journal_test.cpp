@@ -212,18 +212,23 @@ TEST_F(CliJournal, AJournalThatCannotBeUsedIsOneWarningAndTheRunGoesOn) {
     const std::string shared_bytes = read_whole_file(journal_path);
     struct unusable_case {
         std::string journal, reason;
+        bool batch = false;  // three papers, whose first says it
     };
+    const std::string refused = "the file can be written by other users (mode 0666)";
     for (const auto& c : {unusable_case{folder.file("a-folder"), "unable to open database file"},
-                          unusable_case{journal_path, "the file can be written by other users (mode 0666)"}}) {
-        SCOPED_TRACE(c.reason);
+                          unusable_case{journal_path, refused}, unusable_case{journal_path, refused, true}}) {
+        SCOPED_TRACE(c.reason + (c.batch ? " (batch)" : ""));
         const std::size_t before = service.request_count();
-        const cli_result r = run({"--config", config("journal = " + c.journal + "\n"), pdf});
+        std::vector<std::string> arguments = {"--config", config("journal = " + c.journal + "\n"), pdf};
+        if (c.batch) arguments.insert(arguments.end(), {pdf, pdf, "--output-dir", folder.file("essays")});
+        const cli_result r = run(arguments);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "An essay of exactly seven words here.\n");
+        EXPECT_EQ(r.out, c.batch ? "" : "An essay of exactly seven words here.\n");
         EXPECT_GT(service.request_count(), before) << "nothing was taken from the journal";
+        EXPECT_EQ(std::filesystem::exists(folder.file("essays/paper (3).txt")), c.batch);
         const std::vector<std::string> lines = lines_of(r.err);
-        EXPECT_THAT(lines, Contains("velloquin-cli: warning: journal \"" + c.journal + "\": " + c.reason +
-                                    "; going on without it"));
+        EXPECT_THAT(lines, Contains(std::string(c.batch ? "paper: " : "") + "velloquin-cli: warning: journal \"" +
+                                    c.journal + "\": " + c.reason + "; going on without it"));
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [](const std::string& line) { return line.find("warning:") != std::string::npos; }),
                   1);

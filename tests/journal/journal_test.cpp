@@ -419,6 +419,9 @@ TEST_P(JournalNotTheUsersOwn, IsLeftUntouchedWithOneWarning) {
     notice_lines notices;
 
     EXPECT_FALSE(j.begin_run(paper, notices.callback()));
+    // Refused once, the next run is without it at once: no second warning,
+    // and its paper is not even read.
+    EXPECT_FALSE(j.begin_run(folder.file("no-such-paper.pdf"), notices.callback()));
     EXPECT_THROW(j.essays(), journal_error);
 
     std::string reason = c.reason;
