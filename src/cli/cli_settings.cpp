@@ -64,10 +64,10 @@ int change_settings(const cli_options& options, const config_files& files, const
                 display.line(line_of("error: no key on standard input"));
                 return 2;
             }
-            // Where key_store says, as the changes leave it.
-            const settings value = edited_settings(config_path, changes, files.defaults_path);
             changes.push_back({"api_key", key});
-            edited_settings(config_path, changes, files.defaults_path);  // the key's own checks before it goes anywhere
+            // The key's own checks before it goes anywhere, and where key_store
+            // says it goes, as the changes leave it.
+            const settings value = edited_settings(config_path, changes, files.defaults_path);
             if (value.service.key_place == key_store::keyring) {
                 changes.back().text.clear();
                 store_key_in_keyring(value.service.base_url, key);
