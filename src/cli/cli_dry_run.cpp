@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "summarize/request_ceiling.h"
 #include "summarize/run_estimate.h"
@@ -57,6 +58,10 @@ long total_tokens(const run_estimate& estimate, bool prompt) {
 
 long total_requests(const run_estimate& estimate) { return ceiling_count(estimate) + 1; }
 
+bool cancelled(const dry_run_inputs& inputs) {
+    return inputs.reader.cancelled != nullptr && inputs.reader.cancelled->load();
+}
+
 }  // namespace
 
 void print_dry_run(const std::string& paper_path, const dry_run_inputs& inputs, std::ostream& out) {
@@ -89,6 +94,7 @@ bool print_dry_runs(const std::vector<std::string>& paper_paths, const dry_run_i
     long completion = 0;
     bool all_read = true;
     for (const std::string& path : paper_paths) {
+        if (cancelled(inputs)) throw run_cancelled();  // no reader started for the papers left
         try {
             const paper_estimate paper = estimate_paper(path, inputs);
             const run_estimate& estimate = paper.estimate;
@@ -104,6 +110,9 @@ bool print_dry_runs(const std::vector<std::string>& paper_paths, const dry_run_i
             prompt += total_tokens(estimate, true);
             completion += total_tokens(estimate, false);
         } catch (const std::exception& e) {
+            // A cancel stops them all: run_cancelled, or a reader killed by
+            // the same Ctrl+C before it was seen.
+            if (cancelled(inputs)) throw;
             out << escaped_for_line(path) << ": error: " << escaped_for_line(e.what()) << '\n';
             all_read = false;
         }

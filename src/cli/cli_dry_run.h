@@ -30,7 +30,9 @@ struct dry_run_inputs {
 void print_dry_run(const std::string& paper_path, const dry_run_inputs& inputs, std::ostream& out);
 
 // Several papers: one line each (or its error) and a total line. Returns
-// whether every paper could be read.
+// whether every paper could be read. Once the reader's `cancelled` turns
+// true, throws run_cancelled (or the error the cancel caused) instead of
+// going on to the next paper.
 bool print_dry_runs(const std::vector<std::string>& paper_paths, const dry_run_inputs& inputs, std::ostream& out);
 
 }  // namespace velloquin

@@ -167,13 +167,22 @@ run_observer observer_for(progress_display& display, const cli_environment& envi
     return observer;
 }
 
-// Runs `command`; a failure is one error line and status 1.
+// A command stopped by the user's cancel: its line, and the cancel's status.
+int report_cancel(progress_display& display, const cli_environment& environment) {
+    display.line(std::string(program_name) + ": cancelled");
+    return environment.cancel->exit_status.load();
+}
+
+// Runs `command`, which returns its status; a failure is one error line and
+// status 1, a cancel is reported as a run's.
 template <typename Command>
-int guarded(progress_display& display, Command command) {
+int guarded(progress_display& display, const cli_environment& environment, Command command) {
     try {
-        command();
-        return 0;
+        return command();
     } catch (const std::exception& e) {  // run_error, and anything a library let through
+        // Also when the stop showed as another failure first (a reader
+        // killed by the same Ctrl+C, say).
+        if (cancel_requested(environment)) return report_cancel(display, environment);
         display.line(error_line(e.what()));
         return 1;
     }
@@ -210,16 +219,14 @@ int dry_run(const cli_options& options, const loaded_settings& loaded, const cli
     inputs.reader.helper_command = environment.pdf_reader_command;
     inputs.reader.cancelled = environment.cancel != nullptr ? &environment.cancel->requested : nullptr;
     if (options.output_dir.empty()) {
-        return guarded(display, [&] { print_dry_run(options.paper_path, inputs, environment.out); });
+        return guarded(display, environment, [&] {
+            print_dry_run(options.paper_path, inputs, environment.out);
+            return 0;
+        });
     }
-    std::vector<std::string> papers;
-    try {
-        papers = expand_paper_arguments(options.paper_paths);
-    } catch (const paper_list_error& e) {
-        display.line(error_line(e.what()));
-        return 1;
-    }
-    return print_dry_runs(papers, inputs, environment.out) ? 0 : 1;
+    return guarded(display, environment, [&] {  // paper_list_error too
+        return print_dry_runs(expand_paper_arguments(options.paper_paths), inputs, environment.out) ? 0 : 1;
+    });
 }
 
 int run_cli(const std::vector<std::string>& arguments, const cli_environment& environment) {
@@ -278,7 +285,12 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     // One pacer for every request of the run, of all papers of a batch.
     chat_client client(configured.service, environment.hooks,
                        static_cast<int>(options.jobs) * configured.service.concurrent_requests);
-    if (options.list_models) return guarded(display, [&] { print_model_ids(client, environment.out, observer); });
+    if (options.list_models) {
+        return guarded(display, environment, [&] {
+            print_model_ids(client, environment.out, observer);
+            return 0;
+        });
+    }
     const std::string journal_path = chosen_journal_path(configured.journaling, environment.journal_default);
     std::unique_ptr<journal> run_journal;
     if (!journal_path.empty()) run_journal = std::make_unique<journal>(journal_path);
@@ -308,8 +320,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
         if (cancel_requested(environment)) {
             // Also when the stop showed as another failure first (a reader
             // killed by the same Ctrl+C, say).
-            display.line(std::string(program_name) + ": cancelled");
-            status = environment.cancel->exit_status.load();
+            status = report_cancel(display, environment);
         } else {
             failure = e.what();
             status = 1;

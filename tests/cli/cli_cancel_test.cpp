@@ -3,6 +3,7 @@
 // Each is stopped with a request held by the service, while a request waits
 // a minute before a retry, and while a reader that never answers reads the
 // paper.
+// A dry run is stopped the same way while it reads a paper.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -167,6 +168,50 @@ TEST_P(CliCancel, StopsPrintsCancelledThenTheTotalsAndLeavesTheOutputFileAlone) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, CliCancel, stop_cases, [](const auto& info) { return std::string(info.param.name); });
+
+// A dry run stopped while the reader reads its paper, of one paper or the
+// first of three: stopped as a run is, no paper after it read and no error
+// line for any.
+struct dry_run_stop_case {
+    const char* name;
+    bool three_papers;
+    int signal_number;
+};
+
+void PrintTo(const dry_run_stop_case& c, std::ostream* out) { *out << c.name; }
+
+class CliDryRunCancel : public CliStop, public ::testing::WithParamInterface<dry_run_stop_case> {};
+
+TEST_P(CliDryRunCancel, StopsAtOnceWithTheSignalsStatus) {
+    const dry_run_stop_case& c = GetParam();
+    prepare(run_phase::pdf_reading);
+    std::ostringstream out, err;
+    cancel_request cancel;
+    cli_environment environment{out, err, false, {}, 0ms};
+    environment.cancel = &cancel;
+    environment.pdf_reader_command = reader.command();
+    std::vector<std::string> arguments = {"velloquin-cli", "--config", config, "--dry-run", paper};
+    if (c.three_papers) arguments.insert(arguments.end(), {paper, paper, "--output-dir", folder.file("essays")});
+    auto status = std::async(std::launch::async, [&] { return run_cli(arguments, environment); });
+
+    ASSERT_TRUE(wait_until([&] { return reader.started(); }));
+    const pid_t first_reader = reader.pid();
+    cancel.request(exit_status_after_signal(c.signal_number));
+    ASSERT_EQ(status.wait_for(5s), std::future_status::ready) << "the dry run did not stop";
+
+    EXPECT_EQ(status.get(), 128 + c.signal_number);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(lines_of(err.str()).back(), "velloquin-cli: cancelled");
+    EXPECT_THAT(err.str(), Not(HasSubstr("error")));
+    EXPECT_EQ(reader.pid(), first_reader) << "a reader started after the cancel";
+    EXPECT_TRUE(reader.gone()) << "reader " << reader.pid() << " left running";
+    EXPECT_EQ(service->request_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, CliDryRunCancel,
+                         ::testing::Values(dry_run_stop_case{"OnePaperBySigint", false, SIGINT},
+                                           dry_run_stop_case{"ThreePapersBySigterm", true, SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExitStatusAfterSignal, IsTheShellsFigure) {
     EXPECT_EQ(exit_status_after_signal(SIGINT), 130);
