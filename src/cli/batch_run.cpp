@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -111,8 +110,7 @@ private:
     paper_result run_paper(std::size_t index) {
         const listed_paper& paper = papers_[index];
         paper_result result;
-        std::error_code ignored;
-        if (options_.skip_existing && std::filesystem::exists(paper.essay_path, ignored)) {
+        if (options_.skip_existing && essay_exists(paper)) {
             result.state = paper_state::skipped;
             return result;
         }

@@ -4,6 +4,7 @@
 
 #include "base/run_error.h"
 #include "base/terminal_text.h"
+#include "base/text_helpers.h"
 #include "summarize/request_ceiling.h"
 #include "summarize/run_estimate.h"
 #include "summarize/summarization_run.h"
@@ -87,14 +88,21 @@ void print_dry_run(const std::string& paper_path, const dry_run_inputs& inputs, 
     out << std::flush;
 }
 
-bool print_dry_runs(const std::vector<std::string>& paper_paths, const dry_run_inputs& inputs, std::ostream& out) {
-    long papers = 0;
+bool print_dry_runs(const std::vector<listed_paper>& papers, bool skip_existing, const dry_run_inputs& inputs,
+                    std::ostream& out) {
+    long read = 0;
     long requests = 0;
     long prompt = 0;
     long completion = 0;
     bool all_read = true;
-    for (const std::string& path : paper_paths) {
+    for (const listed_paper& listed : papers) {
         if (cancelled(inputs)) throw run_cancelled();  // no reader started for the papers left
+        const std::string& path = listed.path;
+        if (skip_existing && essay_exists(listed)) {
+            out << escaped_for_line(path) << ": skipped, " << escaped_for_line(in_quotes(listed.essay_path))
+                << " exists\n";
+            continue;
+        }
         try {
             const paper_estimate paper = estimate_paper(path, inputs);
             const run_estimate& estimate = paper.estimate;
@@ -105,7 +113,7 @@ bool print_dry_runs(const std::vector<std::string>& paper_paths, const dry_run_i
                 << " chunk, " << estimate.condensing_requests << " condensing, 1 final), "
                 << total_tokens(estimate, true) << " prompt and " << total_tokens(estimate, false)
                 << " completion tokens" << (refused ? "; a run would be refused: over max_requests" : "") << '\n';
-            ++papers;
+            ++read;
             requests += total_requests(estimate);
             prompt += total_tokens(estimate, true);
             completion += total_tokens(estimate, false);
@@ -117,7 +125,7 @@ bool print_dry_runs(const std::vector<std::string>& paper_paths, const dry_run_i
             all_read = false;
         }
     }
-    out << "total: " << counted(papers, "paper", "papers") << ", " << counted(requests, "request", "requests") << ", "
+    out << "total: " << counted(read, "paper", "papers") << ", " << counted(requests, "request", "requests") << ", "
         << prompt << " prompt and " << completion << " completion tokens (estimated)\n"
         << std::flush;
     return all_read;

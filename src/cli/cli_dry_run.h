@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/paper_list.h"
 #include "config/settings.h"
 #include "pdf/pdf_text.h"
 #include "summarize/prompt_set.h"
@@ -29,10 +30,13 @@ struct dry_run_inputs {
 // the estimated tokens per model. Throws run_error.
 void print_dry_run(const std::string& paper_path, const dry_run_inputs& inputs, std::ostream& out);
 
-// Several papers: one line each (or its error) and a total line. Returns
+// Several papers: one line each (or its error; with `skip_existing`, a paper
+// whose essay file exists is skipped, as a run skips it) and a total line of
+// the papers read. Returns
 // whether every paper could be read. Once the reader's `cancelled` turns
 // true, throws run_cancelled (or the error the cancel caused) instead of
 // going on to the next paper.
-bool print_dry_runs(const std::vector<std::string>& paper_paths, const dry_run_inputs& inputs, std::ostream& out);
+bool print_dry_runs(const std::vector<listed_paper>& papers, bool skip_existing, const dry_run_inputs& inputs,
+                    std::ostream& out);
 
 }  // namespace velloquin

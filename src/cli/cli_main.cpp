@@ -225,7 +225,9 @@ int dry_run(const cli_options& options, const loaded_settings& loaded, const cli
         });
     }
     return guarded(display, environment, [&] {  // paper_list_error too
-        return print_dry_runs(expand_paper_arguments(options.paper_paths), inputs, environment.out) ? 0 : 1;
+        const std::vector<listed_paper> papers =
+            list_papers(expand_paper_arguments(options.paper_paths), options.output_dir);
+        return print_dry_runs(papers, options.skip_existing, inputs, environment.out) ? 0 : 1;
     });
 }
 

@@ -13,7 +13,7 @@ const char* const cli_usage =
     "                     PAPER_OR_FOLDER...\n"
     "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] [--max-requests N] --dry-run PAPER.pdf\n"
     "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] [--max-requests N] --dry-run\n"
-    "                     --output-dir DIR PAPER_OR_FOLDER...\n"
+    "                     --output-dir DIR [--skip-existing] PAPER_OR_FOLDER...\n"
     "       velloquin-cli [--config FILE] --check | --list-models\n"
     "       velloquin-cli [--config FILE] [--language NAME] [--style STYLE] --show-prompts\n"
     "       velloquin-cli [--config FILE] --history [ID]\n"

@@ -87,4 +87,9 @@ std::vector<listed_paper> list_papers(const std::vector<std::string>& paper_path
     return papers;
 }
 
+bool essay_exists(const listed_paper& paper) {
+    std::error_code ignored;
+    return fs::exists(paper.essay_path, ignored);
+}
+
 }  // namespace velloquin

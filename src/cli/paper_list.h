@@ -35,4 +35,8 @@ std::string paper_name(const std::string& paper_path);
 // gets " (2)", " (3)", ... in the order given, never one already taken.
 std::vector<listed_paper> list_papers(const std::vector<std::string>& paper_paths, const std::string& output_folder);
 
+// Whether the essay file of `paper` is there already: what --skip-existing
+// skips.
+bool essay_exists(const listed_paper& paper);
+
 }  // namespace velloquin

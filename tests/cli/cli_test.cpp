@@ -773,7 +773,8 @@ TEST_F(Cli, DryRunCountsEachRequestOnceWhateverTheLine) {
 }
 
 // Several papers with --output-dir: a line each, an error line for one that
-// cannot be read, and a total; nothing is sent and nothing written.
+// cannot be read, and a total; nothing is sent and nothing written. A paper
+// --skip-existing would skip is not counted.
 TEST_F(Cli, DryRunOfSeveralPapersGivesALineEachAndATotal) {
     const std::string path = config("[openai]\napi_key =\n");
     const std::string one = folder.file("one.pdf");
@@ -794,6 +795,36 @@ TEST_F(Cli, DryRunOfSeveralPapersGivesALineEachAndATotal) {
     EXPECT_THAT(lines[2], ::testing::StartsWith(broken + ": error: "));
     EXPECT_THAT(lines[3], ::testing::StartsWith("total: 2 papers, 6 requests, "));
     EXPECT_FALSE(std::filesystem::exists(out_dir));
+
+    // With --skip-existing, a paper whose essay file exists is skipped as a
+    // run would skip it; without, it counts.
+    std::filesystem::create_directory(out_dir);
+    write_whole_file(out_dir + "/one.txt", "An earlier essay.\n");
+    struct skip_case {
+        std::vector<std::string> options;
+        std::string first_line;
+        std::string total;
+    };
+    const std::vector<skip_case> cases = {
+        {{"--skip-existing"}, one + ": skipped, \"" + out_dir + "/one.txt\" exists", "total: 1 paper, 4 requests, "},
+        {{},
+         one + ": 1 page, 30 words, 2 requests (1 chunk, 0 condensing, 1 final), ",
+         "total: 2 papers, 6 requests, "},
+    };
+    for (const skip_case& c : cases) {
+        SCOPED_TRACE(c.first_line);
+        std::vector<std::string> arguments = {"--config", path, "--dry-run", "--output-dir", out_dir};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {one, two});
+        const cli_result skipping = run(arguments);
+        EXPECT_EQ(skipping.status, 0) << skipping.err;
+        const auto shown = lines_of(skipping.out);
+        ASSERT_EQ(shown.size(), 3u) << skipping.out;
+        EXPECT_THAT(shown[0], ::testing::StartsWith(c.first_line));
+        EXPECT_THAT(shown[1], ::testing::StartsWith(two + ": 2 pages, 2801 words, 4 requests "));
+        EXPECT_THAT(shown[2], ::testing::StartsWith(c.total));
+    }
+    EXPECT_EQ(read_whole_file(out_dir + "/one.txt"), "An earlier essay.\n");
 }
 
 // The dry run shows the count a run's request ceiling is checked against,
