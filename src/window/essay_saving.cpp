@@ -4,10 +4,10 @@
 #include <string>
 
 #include "base/output_file.h"
-#include "base/terminal_text.h"
 #include "base/text_helpers.h"
 #include "window/file_selection.h"
 #include "window/main_window.h"
+#include "window/shown_line.h"
 
 namespace velloquin {
 
@@ -18,10 +18,9 @@ QString save_essay(const QString& path, const QString& essay, window_console& co
         write_file_atomically(local, essay.toStdString());
     } catch (const std::exception& e) {
         console.err_line(std::string(window_program_name) + ": error: " + e.what());
-        return QString::fromUtf8(status_error_prefix) + QString::fromStdString(escaped_for_line(e.what()));
+        return QString::fromUtf8(status_error_prefix) + shown_line(e.what());
     }
-    return QStringLiteral("Status: Saved to ") +
-           QString::fromStdString(escaped_for_line(last_path_component(path).toStdString()));
+    return QStringLiteral("Status: Saved to ") + shown_line(last_path_component(path).toStdString());
 }
 
 }  // namespace velloquin

@@ -8,9 +8,9 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "base/terminal_text.h"
 #include "base/text_helpers.h"
 #include "window/essay_saving.h"
+#include "window/shown_line.h"
 #include "window/window_styles.h"
 
 namespace velloquin {
@@ -200,7 +200,7 @@ void history_dialog::say(const QString& text, bool error) {
 
 void history_dialog::warn(const std::string& reason) {
     warn_on(console_, journal_, reason);
-    say(QStringLiteral("The journal cannot be read: ") + QString::fromStdString(escaped_for_line(reason)), true);
+    say(QStringLiteral("The journal cannot be read: ") + shown_line(reason), true);
 }
 
 history_dialog* open_history(main_window& window, const journal& journal, window_console& console, file_dialog files) {

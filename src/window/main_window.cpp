@@ -12,6 +12,7 @@
 #include "window/essay_view.h"
 #include "window/grid_placement.h"
 #include "window/pdf_drop.h"
+#include "window/shown_line.h"
 #include "window/window_styles.h"
 #include "window/window_updates.h"
 #include "window/window_widgets.h"
@@ -27,7 +28,7 @@ void give_shortcut(QPushButton& button, const QKeySequence& keys, const QString&
 
 // A name holding a line feed or an escape shows as one line.
 void show_name(QLabel& label, const QString& name, const char* colour) {
-    label.setText(QString::fromStdString(escaped_for_line(name.toStdString())));
+    label.setText(shown_line(name.toStdString()));
     label.setStyleSheet(plain_label_style(colour));
 }
 

@@ -2,22 +2,18 @@
 
 #include <QStringList>
 
-#include "base/terminal_text.h"
 #include "base/text_helpers.h"
+#include "window/shown_line.h"
 
 namespace velloquin {
 
-namespace {
-
-QString one_line(const std::string& text) { return QString::fromStdString(escaped_for_line(text)); }
-
-}  // namespace
+namespace {}  // namespace
 
 run_report notes_report(const std::vector<std::string>& notes) {
     run_report report;
     QStringList parts;
     for (const std::string& note : notes) {
-        parts.push_back(one_line(note));
+        parts.push_back(shown_line(note));
         if (note.rfind("warning:", 0) == 0) report.warning = true;
     }
     report.text = parts.join(QStringLiteral("; "));
@@ -29,7 +25,7 @@ run_report finished_run_report(const chat_totals& spent, const QString& saved_to
     QString text = QString::fromStdString(describe_totals(spent));
     if (spent.reused == 0) text += QStringLiteral(", no answers reused");
     text += saved_to.isEmpty() ? QStringLiteral("; not saved")
-                               : QStringLiteral("; saved to ") + one_line(saved_to.toStdString());
+                               : QStringLiteral("; saved to ") + shown_line(saved_to.toStdString());
     run_report report = notes_report(notes);
     report.text = report.text.isEmpty() ? text : text + QStringLiteral("; ") + report.text;
     return report;

@@ -3,18 +3,17 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrent>
 #include <cstdlib>
 #include <exception>
 
 #include "base/run_error.h"
-#include "base/terminal_text.h"
 #include "config/config_error.h"
 #include "config/setting_keys.h"
 #include "service/model_list.h"
 #include "window/main_window.h"
+#include "window/shown_line.h"
 #include "window/window_styles.h"
 
 namespace velloquin {
@@ -22,8 +21,6 @@ namespace velloquin {
 namespace {
 
 constexpr const char* fault_property = "fault";
-
-QString qt(const std::string& text) { return QString::fromStdString(escaped_for_line(text)); }
 
 // What the file says for `name`, or the default's text when it says nothing.
 QString written_or_default(const ini_section& written, const char* name, const settings& defaults) {
@@ -36,11 +33,6 @@ QString dialog_style() {
                                      "QLineEdit[%1=\"true\"], QComboBox[%1=\"true\"], QSpinBox[%1=\"true\"]"
                                      " { border: 1px solid %2; }")
                                      .arg(QLatin1String(fault_property), QLatin1String(colour::error));
-}
-
-void repolish(QWidget& widget) {
-    widget.style()->unpolish(&widget);
-    widget.style()->polish(&widget);
 }
 
 QLineEdit* make_line(QWidget& parent, const char* name, const QString& spoken) {
@@ -80,7 +72,7 @@ settings_dialog::settings_dialog(QWidget* parent, settings_dialog_setup setup)
     try {
         written_ = written_settings(setup_.config_path);
     } catch (const std::exception& e) {  // ini_error: the file cannot be read or is not INI
-        say(qt(e.what()), true);
+        say(shown_line(e.what()), true);
     }
     fill(written_);
     connect(&keyring_watch_, &QFutureWatcher<keyring_look>::finished, this,
@@ -179,9 +171,9 @@ void settings_dialog::place_widgets() {
     note_->setAccessibleName(QStringLiteral("Result"));
     note_->setWordWrap(true);
     layout->addWidget(note_);
-    QString file_text = QStringLiteral("Save writes to %1").arg(qt(setup_.config_path));
+    QString file_text = QStringLiteral("Save writes to %1").arg(shown_line(setup_.config_path));
     if (!setup_.defaults_path.empty() && !no_config_file(setup_.defaults_path)) {
-        file_text += QStringLiteral("; what it leaves unset comes from %1").arg(qt(setup_.defaults_path));
+        file_text += QStringLiteral("; what it leaves unset comes from %1").arg(shown_line(setup_.defaults_path));
     }
     file_label_ = new QLabel(file_text, this);
     file_label_->setObjectName(QStringLiteral("config_file_label"));
@@ -232,7 +224,7 @@ settings settings_dialog::unset_values(const ini_section& written) {
     try {
         return base_settings(setup_.config_path, written, setup_.defaults_path);
     } catch (const std::exception& e) {  // config_error, ini_error of the system's file
-        say(qt(e.what()), true);
+        say(shown_line(e.what()), true);
         return default_settings(setup_.config_path);
     }
 }
@@ -302,11 +294,11 @@ void settings_dialog::show_keyring(const keyring_look& look) {
     if (!look.available) {
         keyring_box_->setChecked(false);
         keyring_note_->setText(
-            QStringLiteral("No system keyring here (%1): the key stays in the file.").arg(qt(look.reason)));
+            QStringLiteral("No system keyring here (%1): the key stays in the file.").arg(shown_line(look.reason)));
         keyring_box_->setToolTip(keyring_note_->text());
         refit();
     } else {
-        keyring_note_->setText(look.reason.empty() ? QString() : qt(look.reason));
+        keyring_note_->setText(look.reason.empty() ? QString() : shown_line(look.reason));
         keyring_note_->setVisible(!look.reason.empty());
         if (look.key && api_key_->text().isEmpty()) api_key_->setText(QString::fromStdString(*look.key));
     }
@@ -338,7 +330,7 @@ std::optional<settings> settings_dialog::checked_value() {
             set_setting(probe, f.setting, f.text().toStdString());
         } catch (const config_error& e) {
             mark_fault(f.widget);
-            say(f.label + QStringLiteral(": ") + qt(e.what()), true);
+            say(f.label + QStringLiteral(": ") + shown_line(e.what()), true);
             return std::nullopt;
         }
     }
@@ -346,7 +338,7 @@ std::optional<settings> settings_dialog::checked_value() {
     try {
         return edited_settings(path, changes(false), setup_.defaults_path);
     } catch (const std::exception& e) {  // a key the form does not show, or the file itself
-        say(qt(e.what()), true);
+        say(shown_line(e.what()), true);
         return std::nullopt;
     }
 }
@@ -390,13 +382,13 @@ void settings_dialog::check() {
 void settings_dialog::show_check(const setup_check& result) {
     check_button_->setEnabled(true);
     const auto show = [](QLabel& label, const std::string& item, const std::string& text) {
-        label.setText(qt(item + text));
+        label.setText(shown_line(item + text));
         set_tone(label, text == "ok" ? "" : error_tone);
         label.show();
     };
     show(*key_result_, "key: ", result.key);
     if (!result.models_listed) {
-        chunk_result_->setText(qt(std::string("models: ") + models_not_listed));
+        chunk_result_->setText(shown_line(std::string("models: ") + models_not_listed));
         set_tone(*chunk_result_, "");
         chunk_result_->show();
     } else if (result.key_ok()) {
@@ -452,7 +444,7 @@ void settings_dialog::save() {
 void settings_dialog::finish_save(const std::optional<std::string>& failure) {
     set_busy(false);
     if (failure) {
-        say(QStringLiteral("Not saved: ") + qt(*failure), true);
+        say(QStringLiteral("Not saved: ") + shown_line(*failure), true);
         return;
     }
     emit saved();

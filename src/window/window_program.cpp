@@ -6,7 +6,6 @@
 #include <exception>
 #include <iostream>
 
-#include "base/terminal_text.h"
 #include "base/text_helpers.h"
 #include "base/version.h"
 #include "config/api_key_sources.h"
@@ -20,6 +19,7 @@
 #include "window/main_window.h"
 #include "window/run_setup_reading.h"
 #include "window/settings_dialog.h"
+#include "window/shown_line.h"
 #include "window/window_commands.h"
 #include "window/window_run.h"
 
@@ -57,7 +57,7 @@ std::optional<window_program_inputs> prepare_window_program(const program_locati
         inputs.first_start = missing_setup(configured, environment);
     } catch (const std::exception& e) {  // ini_error, config_error: mended in the settings
         console.err_line(std::string(window_program_name) + ": error: " + e.what());
-        inputs.first_start = QString::fromStdString(escaped_for_line(e.what()));
+        inputs.first_start = shown_line(e.what());
         inputs.faulty = true;
     }
     try {

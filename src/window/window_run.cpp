@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "base/terminal_text.h"
 #include "window/file_selection.h"
 #include "window/run_report.h"
 #include "window/run_worker.h"
+#include "window/shown_line.h"
 
 namespace velloquin {
 
@@ -108,8 +108,7 @@ void window_run::connect_reports(run_worker& worker) {
         [this](const std::string& cause) {
             finish(false);  // the totals first: the error is the last line
             context_.console.err_line(std::string(window_program_name) + ": error: " + cause);
-            window_.show_status(QString::fromUtf8(status_error_prefix) +
-                                QString::fromStdString(escaped_for_line(cause)));
+            window_.show_status(QString::fromUtf8(status_error_prefix) + shown_line(cause));
         },
         queued);
     connect(

@@ -47,9 +47,13 @@ QString toned_label_style() {
 void set_tone(QLabel& label, const char* tone) {
     if (label.property(tone_property).toString() == QLatin1String(tone)) return;
     label.setProperty(tone_property, QLatin1String(tone));
-    // A style sheet's property selectors are matched when the widget is polished.
-    label.style()->unpolish(&label);
-    label.style()->polish(&label);
+    repolish(label);
+}
+
+// A style sheet's property selectors are matched when the widget is polished.
+void repolish(QWidget& widget) {
+    widget.style()->unpolish(&widget);
+    widget.style()->polish(&widget);
 }
 
 QString summary_output_style() {

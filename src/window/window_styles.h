@@ -33,6 +33,10 @@ QString toned_label_style();
 // `label` wears the colour of `tone` ("" for its own) from now on.
 void set_tone(QLabel& label, const char* tone);
 
+// `widget` matched again against the style sheets' property selectors,
+// after one of its properties changed.
+void repolish(QWidget& widget);
+
 // custom.Horizontal.TProgressbar: green bar, gray trough, blue borders.
 QString progress_bar_style();
 
