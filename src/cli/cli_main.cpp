@@ -50,7 +50,7 @@ std::string announce_config_path(const cli_options& options, const std::string& 
 
 // The system's defaults, announced when they are there.
 void announce_defaults(const std::string& defaults_path, progress_display& display) {
-    if (!defaults_path.empty() && !no_config_file(defaults_path)) display.line("config_defaults: " + defaults_path);
+    if (has_system_defaults(defaults_path)) display.line("config_defaults: " + defaults_path);
 }
 
 // config.ini as every mode reads it: a file named with --config must be there;

@@ -74,7 +74,7 @@ std::string as_in_defaults_file(const std::string& key, const std::string& text,
 // holding the keys `own`, each through the reader's check. A key the user's
 // file holds is neither taken nor checked: the user's own always wins.
 ini_section system_defaults(const std::string& defaults_path, const ini_section& own) {
-    if (defaults_path.empty() || no_config_file(defaults_path)) return {};
+    if (!has_system_defaults(defaults_path)) return {};
     const ini_document ini = read_ini_file(defaults_path);
     const auto section = ini.find("openai");
     if (section == ini.end()) return {};
@@ -121,6 +121,10 @@ settings read_settings(const std::string& config_path, const std::string& defaul
 bool no_config_file(const std::string& config_path) {
     std::error_code error;
     return std::filesystem::symlink_status(config_path, error).type() == std::filesystem::file_type::not_found;
+}
+
+bool has_system_defaults(const std::string& defaults_path) {
+    return !defaults_path.empty() && !no_config_file(defaults_path);
 }
 
 settings read_settings_if_any(const std::string& config_path, const std::string& defaults_path) {

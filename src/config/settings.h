@@ -58,6 +58,9 @@ settings read_settings(const std::string& config_path, settings_part checked, co
 // Nothing at all lies at `config_path` (a first start).
 bool no_config_file(const std::string& config_path);
 
+// A file of the system's defaults lies at `defaults_path` (empty: none asked).
+bool has_system_defaults(const std::string& defaults_path);
+
 // read_settings, or base_settings when there is no file at `config_path` (a
 // first start; the key may come from elsewhere, api_key_sources.h).
 settings read_settings_if_any(const std::string& config_path, const std::string& defaults_path = {});

@@ -172,7 +172,7 @@ void settings_dialog::place_widgets() {
     note_->setWordWrap(true);
     layout->addWidget(note_);
     QString file_text = QStringLiteral("Save writes to %1").arg(shown_line(setup_.config_path));
-    if (!setup_.defaults_path.empty() && !no_config_file(setup_.defaults_path)) {
+    if (has_system_defaults(setup_.defaults_path)) {
         file_text += QStringLiteral("; what it leaves unset comes from %1").arg(shown_line(setup_.defaults_path));
     }
     file_label_ = new QLabel(file_text, this);

@@ -45,7 +45,7 @@ QString missing_setup(const settings& value, const environment_lookup& environme
 std::optional<window_program_inputs> prepare_window_program(const program_locations& locations, window_console& console,
                                                             const environment_lookup& environment) {
     console.out_line("config_path: " + locations.config_path);
-    if (!locations.defaults_path.empty() && !no_config_file(locations.defaults_path)) {
+    if (has_system_defaults(locations.defaults_path)) {
         console.out_line("config_defaults: " + locations.defaults_path);
     }
     window_program_inputs inputs;
