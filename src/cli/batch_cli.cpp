@@ -17,8 +17,6 @@ namespace velloquin {
 
 namespace {
 
-std::string program_line(const std::string& text) { return std::string(cli_program_name) + ": " + text; }
-
 // The status and progress of every paper. Plain lines carry the paper's name;
 // the live line shows the batch: the papers done of all, and those running,
 // by name, with their progress ("[###...]  45%  3 of 10 done; running:
@@ -105,9 +103,9 @@ run_observer paper_observer(const listed_paper& paper, std::size_t index, batch_
         progress.note(index, longest ? describe_rate_limit_wait(*longest) : std::string());
     };
     observer.trace = [&display, prefix](const std::string& line) { display.line(prefix + line); };
-    observer.notice = [&display, prefix](const std::string& line) { display.line(prefix + program_line(line)); };
+    observer.notice = [&display, prefix](const std::string& line) { display.line(prefix + cli_line(line)); };
     observer.retrying = [&display, prefix](const retry_notice& notice) {
-        display.line(prefix + program_line(describe_retry(notice)));
+        display.line(prefix + cli_line(describe_retry(notice)));
     };
     observer.figures = [&display, prefix](const std::vector<checked_figure>& figures) {
         display.line(prefix + figures_line(figures));
@@ -120,9 +118,9 @@ run_observer paper_observer(const listed_paper& paper, std::size_t index, batch_
 void report_end(const listed_paper& paper, const paper_result& result, progress_display& display) {
     const std::string prefix = paper.name + ": ";
     if (result.state == paper_state::skipped) {
-        display.line(prefix + program_line("skipped, " + in_quotes(paper.essay_path) + " exists"));
+        display.line(prefix + cli_line("skipped, " + in_quotes(paper.essay_path) + " exists"));
     } else if (result.state == paper_state::failed) {
-        display.line((result.stopped_batch ? std::string() : prefix) + program_line("error: " + result.error));
+        display.line((result.stopped_batch ? std::string() : prefix) + cli_error_line(result.error));
     }
 }
 
@@ -142,21 +140,21 @@ int run_batch_cli(const cli_options& options, const run_options& run, chat_clien
     try {
         papers = list_papers(expand_paper_arguments(options.paper_paths), options.output_dir);
     } catch (const paper_list_error& e) {
-        display.line(program_line(std::string("error: ") + e.what()));
+        display.line(cli_error_line(e.what()));
         return 2;
     }
     std::error_code error;
     std::filesystem::create_directories(options.output_dir, error);
     if (error) {
         display.line(
-            program_line("error: cannot create the folder " + in_quotes(options.output_dir) + ": " + error.message()));
+            cli_error_line("cannot create the folder " + in_quotes(options.output_dir) + ": " + error.message()));
         return 1;
     }
     // Before any paper is read or paid for.
     try {
         check_output_folder(options.output_dir);
     } catch (const run_error& e) {
-        display.line(program_line(std::string("error: ") + e.what()));
+        display.line(cli_error_line(e.what()));
         return 1;
     }
 
@@ -175,9 +173,9 @@ int run_batch_cli(const cli_options& options, const run_options& run, chat_clien
     const batch_outcome outcome = run_batch(papers, client, batch, observer);
 
     display.finish();
-    if (outcome.cancelled) display.line(program_line("cancelled"));
+    if (outcome.cancelled) display.line(cli_line("cancelled"));
     for (const std::string& line : batch_table(papers, outcome)) display.line(line);
-    display.line(program_line(describe_papers(outcome) + "; " + describe_totals(client.totals())));
+    display.line(cli_line(describe_papers(outcome) + "; " + describe_totals(client.totals())));
     return exit_status(outcome, environment);
 }
 

@@ -36,8 +36,6 @@ namespace {
 
 constexpr const char* program_name = cli_program_name;
 
-std::string error_line(const std::string& what) { return std::string(program_name) + ": error: " + what; }
-
 // Where the configuration is read from, announced on standard error.
 std::string announce_config_path(const cli_options& options, const std::string& invoked_path,
                                  progress_display& display) {
@@ -90,12 +88,12 @@ int show_prompts(const cli_options& options, const config_files& files, progress
         const settings configured =
             with_command_line(read_configuration(options, files, settings_part::essay), options);
         const prompt_set shown = load_prompt_set(configured.essay);
-        if (!shown.notice.empty()) display.line(std::string(program_name) + ": warning: " + shown.notice);
+        if (!shown.notice.empty()) display.line(cli_line("warning: " + shown.notice));
         const std::string listing = prompt_listing(shown);
         out << (to_terminal ? escaped_for_terminal(listing) : listing) << std::flush;
         return 0;
     } catch (const std::exception& e) {  // config_error, ini_error
-        display.line(error_line(e.what()));
+        display.line(cli_error_line(e.what()));
         return 2;
     }
 }
@@ -112,13 +110,13 @@ int print_history(const cli_options& options, const config_files& files, const c
     try {
         journaling = read_configuration(options, files, settings_part::journal).journaling;
     } catch (const std::exception& e) {  // config_error, ini_error
-        display.line(error_line(e.what()));
+        display.line(cli_error_line(e.what()));
         return 2;
     }
     const std::string journal_path = chosen_journal_path(journaling, environment.journal_default);
     if (journal_path.empty()) {
-        display.line(error_line(journaling.off ? "the journal is off (key journal in " + files.path + ")"
-                                               : std::string("there is no journal: HOME is not set")));
+        display.line(cli_error_line(journaling.off ? "the journal is off (key journal in " + files.path + ")"
+                                                   : std::string("there is no journal: HOME is not set")));
         return 2;
     }
     try {
@@ -127,10 +125,10 @@ int print_history(const cli_options& options, const config_files& files, const c
                          line)) {
             return 0;
         }
-        display.line(error_line("the journal " + in_quotes(journal_path) + " has no essay " +
-                                std::to_string(*options.history_id)));
+        display.line(cli_error_line("the journal " + in_quotes(journal_path) + " has no essay " +
+                                    std::to_string(*options.history_id)));
     } catch (const journal_error& e) {
-        display.line(error_line("journal " + in_quotes(journal_path) + ": " + e.what()));
+        display.line(cli_error_line("journal " + in_quotes(journal_path) + ": " + e.what()));
     }
     return 1;
 }
@@ -148,10 +146,8 @@ run_observer observer_for(progress_display& display, const cli_environment& envi
         display.status_note(longest ? describe_rate_limit_wait(*longest) : std::string());
     };
     observer.trace = line;
-    observer.notice = [line](const std::string& text) { line(std::string(program_name) + ": " + text); };
-    observer.retrying = [line](const retry_notice& notice) {
-        line(std::string(program_name) + ": " + describe_retry(notice));
-    };
+    observer.notice = [line](const std::string& text) { line(cli_line(text)); };
+    observer.retrying = [line](const retry_notice& notice) { line(cli_line(describe_retry(notice))); };
     // On a terminal the essay cannot steer it, and starts on a line of its own
     // after the bar's; to a pipe or a file it goes byte for byte.
     observer.essay = [&environment, &display](const std::string& text) {
@@ -169,7 +165,7 @@ run_observer observer_for(progress_display& display, const cli_environment& envi
 
 // A command stopped by the user's cancel: its line, and the cancel's status.
 int report_cancel(progress_display& display, const cli_environment& environment) {
-    display.line(std::string(program_name) + ": cancelled");
+    display.line(cli_line("cancelled"));
     return environment.cancel->exit_status.load();
 }
 
@@ -183,7 +179,7 @@ int guarded(progress_display& display, const cli_environment& environment, Comma
         // Also when the stop showed as another failure first (a reader
         // killed by the same Ctrl+C, say).
         if (cancel_requested(environment)) return report_cancel(display, environment);
-        display.line(error_line(e.what()));
+        display.line(cli_error_line(e.what()));
         return 1;
     }
 }
@@ -241,7 +237,7 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
             throw usage_error(in_quotes(options.paper_path) + " is a folder; its papers need --output-dir DIR");
         }
     } catch (const usage_error& e) {
-        display.line(error_line(std::string(e.what()) + " (see " + program_name + " --help)"));
+        display.line(cli_error_line(std::string(e.what()) + " (see " + program_name + " --help)"));
         return 2;
     }
     if (options.help) {
@@ -274,13 +270,13 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     try {
         loaded = load_settings(options, files);
     } catch (const std::exception& e) {  // config_error, ini_error
-        display.line(error_line(e.what()));
+        display.line(cli_error_line(e.what()));
         return 2;
     }
     if (options.dry_run) return dry_run(options, loaded, environment, display);
     settings& configured = loaded.configured;
     if (const std::optional<std::string> none = take_api_key(configured, environment.keys)) {
-        display.line(error_line(no_key_line(configured, *none)));
+        display.line(cli_error_line(no_key_line(configured, *none)));
         return 2;
     }
 
@@ -331,8 +327,8 @@ int run_cli(const std::vector<std::string>& arguments, const cli_environment& en
     display.finish();
     // What the run cost, then on failure the error: the last line says what went wrong.
     if (client.totals().requests > 0 || client.totals().reused > 0)
-        display.line(std::string(program_name) + ": " + describe_totals(client.totals()));
-    if (failure) display.line(error_line(*failure));
+        display.line(cli_line(describe_totals(client.totals())));
+    if (failure) display.line(cli_error_line(*failure));
     return status;
 }
 

@@ -15,6 +15,12 @@ namespace velloquin {
 
 inline constexpr const char* cli_program_name = "velloquin-cli";
 
+// A line the program writes in its own name: "velloquin-cli: <text>".
+inline std::string cli_line(const std::string& text) { return std::string(cli_program_name) + ": " + text; }
+
+// "velloquin-cli: error: <what>".
+inline std::string cli_error_line(const std::string& what) { return cli_line("error: " + what); }
+
 struct cli_options {
     std::string config_path;               // empty: found beside the program
     std::string output_path;               // empty: no output file

@@ -16,8 +16,6 @@ namespace velloquin {
 
 namespace {
 
-std::string line_of(const std::string& text) { return std::string(cli_program_name) + ": " + text; }
-
 // The terminal's echo off while the key is typed, back on afterwards.
 class hidden_typing {
 public:
@@ -61,7 +59,7 @@ int change_settings(const cli_options& options, const config_files& files, const
         if (options.set_key) {
             const std::string key = read_key(input, display);
             if (key.empty()) {
-                display.line(line_of("error: no key on standard input"));
+                display.line(cli_error_line("no key on standard input"));
                 return 2;
             }
             changes.push_back({"api_key", key});
@@ -75,16 +73,16 @@ int change_settings(const cli_options& options, const config_files& files, const
             }
         }
         save_setting_changes(config_path, changes, files.defaults_path);
-        display.line(line_of("saved in " + where));
+        display.line(cli_line("saved in " + where));
         return 0;
     } catch (const config_error& e) {
-        display.line(line_of("error: " + std::string(e.what())));
+        display.line(cli_error_line(e.what()));
         return 2;
     } catch (const ini_error& e) {
-        display.line(line_of("error: " + std::string(e.what())));
+        display.line(cli_error_line(e.what()));
         return 2;
     } catch (const std::exception& e) {  // keyring_error, run_error
-        display.line(line_of("error: " + std::string(e.what())));
+        display.line(cli_error_line(e.what()));
         return 1;
     }
 }
